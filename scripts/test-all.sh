@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the portable core (linux), its fuzz targets (fuzz), the
+# Windows program and its Windows-side tests under Wine (win64), and the 32-bit release
+# target's checks (win32). Installs what is missing first.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1; true; }
+trap cleanup EXIT
+
+failed=()
+run_preset() {
+    local preset=$1
+    echo "=== $preset ==="
+    if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" &&
+        ctest --preset "$preset"; then
+        return 0
+    fi
+    failed+=("$preset")
+}
+
+run_preset linux
+run_preset fuzz
+
+# One virtual display for every Windows-side test; each test still gets its own prefix.
+if [ -z "${DISPLAY:-}" ]; then
+    # shellcheck source=/dev/null
+    . scripts/start-xvfb.sh
+    xvfb_pid=$VELLUMOR_XVFB_PID
+fi
+run_preset win64
+run_preset win32
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAILED presets: ${failed[*]}"
+    exit 1
+fi
+echo "All presets passed."

@@ -1,0 +1,34 @@
+#pragma once
+// The values of one signing job, as the main window's controls hold them.
+
+#include <vector>
+
+#include "core/text.h"
+
+namespace vellumor {
+
+enum class SignaturePlacement { Primary = 0, Appended = 1 };
+enum class SignatureHash { Sha1 = 0, Sha256 = 1 };
+enum class ResultMessage { Normal = 0, Verbose = 1 };
+
+// Texts are kept exactly as typed: nothing is trimmed here; the signing run trims what it
+// reads. A default-constructed value is the reset state ("New").
+struct ProjectValues {
+    Text signToolLocation;
+    Text pfxLocation;
+    Text pfxPassword;
+    Text timeStampLocation;  // the combo box's text; the drop-down list is not a project value
+    bool rfc3161 = false;
+    bool timeStampSha256 = false;
+    bool clipPassword = false;
+    Text programTitle;
+    Text programUrl;
+    std::vector<Text> files;  // in signing order; duplicates allowed, never empty entries
+    SignaturePlacement sigPlace = SignaturePlacement::Primary;
+    SignatureHash sigHash = SignatureHash::Sha1;
+    ResultMessage resultMsg = ResultMessage::Normal;
+
+    bool operator==(const ProjectValues&) const = default;
+};
+
+}  // namespace vellumor
