@@ -1,0 +1,29 @@
+#pragma once
+// The per-user settings: the remembered folders and the timestamp server list, kept in
+// HKEY_CURRENT_USER\Software\Tarnwick\Vellumor.
+
+#include "core/remembered_folders.h"
+#include "project/project_commands.h"
+#include "settings/timestamp_server_view.h"
+
+namespace vellumor {
+
+class Registry;
+
+class RegistrySettings : public SettingsWriter {
+public:
+    RegistrySettings(Registry& registry, RememberedFolders& folders, TimestampServerView& servers)
+        : registry_(registry), folders_(folders), servers_(servers) {}
+
+    // At the main window's creation, before anything else there.
+    void LoadSettings();
+    // At every close request; failures are not shown.
+    void SaveSettings() override;
+
+private:
+    Registry& registry_;
+    RememberedFolders& folders_;
+    TimestampServerView& servers_;
+};
+
+}  // namespace vellumor
