@@ -1,0 +1,73 @@
+#pragma once
+// Identifiers of the windows' controls and menu items, and the window class names. They
+// are part of the program's windows; automation (and our end-to-end driver) finds the
+// controls by them.
+
+namespace vellumor::ids {
+
+// Window classes of the three top-level windows.
+inline constexpr wchar_t kMainFormClass[] = L"TMainForm";
+inline constexpr wchar_t kTSFormClass[] = L"TTSForm";
+inline constexpr wchar_t kAboutFormClass[] = L"TAboutForm";
+
+// Main window controls, in tab order.
+enum MainControl : int {
+    SignToolLocation = 1000,
+    SignToolBtn = 1001,
+    PFXLocation = 1002,
+    PFXPassword = 1003,
+    PFXBtn = 1004,
+    TimeStampLocation = 1005,  // combo box; its edit part is its child
+    TSBtn = 1006,
+    RFC3161 = 1007,
+    TSSHA256 = 1008,
+    ProgramTitle = 1009,
+    ProgramURL = 1010,
+    FileList = 1011,
+    AddFileBtn = 1012,
+    FileRemoveBtn = 1013,
+    SigPlace = 1014,  // group box; its two radio buttons follow
+    SigPlacePrimary = 1015,
+    SigPlaceAppended = 1016,
+    SigHash = 1017,
+    SigHashSha1 = 1018,
+    SigHashSha256 = 1019,
+    ResultMsg = 1020,
+    ResultMsgNormal = 1021,
+    ResultMsgVerbose = 1022,
+    ClipPassword = 1023,
+    SignBtn = 1024,
+    Label1 = 1101,
+    Label2 = 1102,
+    Label3 = 1103,
+    Label4 = 1104,
+    Label5 = 1105,
+    Label6 = 1106,
+    PWLabel = 1107,
+};
+
+// Main menu items.
+enum MenuItem : int {
+    New1 = 2001,
+    Open1 = 2002,
+    Save1 = 2003,
+    Saveas1 = 2004,
+    Exit1 = 2005,
+    WebsiteFAQ1 = 2011,
+    About1 = 2012,
+};
+
+// Timestamp server list editor; its Ok and Cancel buttons are IDOK and IDCANCEL.
+enum TSFormControl : int {
+    TSList = 3001,
+};
+
+// About box; its Ok button is IDOK.
+enum AboutFormControl : int {
+    AboutLabel1 = 3101,
+    AboutLabel2 = 3102,
+    AboutLabel3 = 3103,
+    AboutLabel4 = 3104,
+};
+
+}  // namespace vellumor::ids
