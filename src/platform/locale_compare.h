@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "core/text.h"
+
+namespace vellumor {
+
+// Comparison of texts the way the current user's locale compares them, ignoring case.
+class LocaleCompare {
+public:
+    virtual ~LocaleCompare() = default;
+
+    // A key for the text such that two texts have byte-for-byte equal keys exactly when
+    // the user's locale compares them as equal without regard to case. Keys let a reader
+    // index many texts once and then find each by hashing instead of comparing every pair.
+    virtual std::string CaseInsensitiveKey(TextView text) = 0;
+};
+
+}  // namespace vellumor
