@@ -1,0 +1,41 @@
+#pragma once
+// The SignTool command line of a signing run, as pure functions of the project values, so
+// that every piece of it can be checked without starting anything.
+
+#include <optional>
+
+#include "signing/project_values.h"
+
+namespace vellumor {
+
+// The text values as the run uses them: trimmed once, here, and nowhere else.
+struct TrimmedValues {
+    Text signTool;
+    Text pfx;
+    Text password;
+    Text title;
+    Text url;
+    Text timeStampUrl;
+};
+
+TrimmedValues TrimValues(const ProjectValues& values);
+
+// The part of the command line shared by every file: the quoted SignTool path, "sign" and
+// the options, each piece followed by one space.
+Text SignCommandPrefix(const ProjectValues& values);
+
+// What the batch file receives for one file: the prefix and the quoted list entry, used
+// exactly as listed.
+Text SignParameters(const Text& prefix, const Text& file);
+
+// "Stampel.bat", or "StampelCL.bat" for the verbose result message.
+Text BatchFileName(ResultMessage resultMessage);
+
+// A double quote inside a value that goes between double quotes would end the quoting when
+// cmd.exe reads the batch file's parameters, and the rest of the value would run as
+// commands. Returns the name of the first such field in command-line order ("Password",
+// "Program Title", "Program Web URL", "Timestamp Service URL"); only values that actually
+// reach the command line are looked at (the password only with a PFX file).
+std::optional<Text> FieldWithDoubleQuote(const ProjectValues& values);
+
+}  // namespace vellumor

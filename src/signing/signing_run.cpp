@@ -1,0 +1,69 @@
+#include "signing/signing_run.h"
+
+#include "signing/sign_command.h"
+
+namespace vellumor {
+
+bool SigningRun::Run(const ProjectValues& values) {
+    // Steps up to the batch file check only look: a failure leaves the clipboard untouched
+    // and nothing started.
+    if (values.files.empty()) {
+        boxes_.ShowError(u"No files to sign");
+        return false;
+    }
+    for (const Text& file : values.files) {
+        if (!files_.FileExists(file)) {
+            boxes_.ShowError(u"Cannot find " + file);
+            return false;
+        }
+    }
+    if (values.timeStampSha256 && !values.rfc3161) {
+        boxes_.ShowError(u"RFC 3161 server option must be checked when SHA256 timestamp is selected");
+        return false;
+    }
+    const TrimmedValues trimmed = TrimValues(values);
+    if (trimmed.signTool.empty()) {
+        boxes_.ShowError(u"SignTool Location not specified");
+        return false;
+    }
+    if (!files_.FileExists(trimmed.signTool)) {
+        boxes_.ShowError(u"Cannot find " + trimmed.signTool);
+        return false;
+    }
+    if (!trimmed.pfx.empty() && !files_.FileExists(trimmed.pfx)) {
+        boxes_.ShowError(u"Cannot find " + trimmed.pfx);
+        return false;
+    }
+    const Text prefix = SignCommandPrefix(values);
+
+    const Text batchPath = files_.ExecutableFolder() + BatchFileName(values.resultMsg);
+    if (!files_.FileExists(batchPath)) {
+        boxes_.ShowError(u"Cannot find " + batchPath);
+        return false;
+    }
+
+    // A project file from someone else could otherwise smuggle commands into cmd.exe.
+    if (std::optional<Text> field = FieldWithDoubleQuote(values)) {
+        boxes_.ShowError(u"Double quotes are not allowed in the " + *field);
+        return false;
+    }
+
+    if (values.clipPassword && !trimmed.password.empty()) {
+        Status copied = clipboard_.SetPrivateText(trimmed.password);
+        if (!copied.ok()) {
+            boxes_.ShowFailure(copied.reason());
+            return false;
+        }
+    }
+
+    // One console window per file; they run side by side and are never waited for.
+    for (const Text& file : values.files) {
+        if (!shell_.Open(batchPath, SignParameters(prefix, file))) {
+            boxes_.ShowError(u"Error running " + batchPath);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vellumor

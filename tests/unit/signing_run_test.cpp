@@ -1,0 +1,267 @@
+#include "signing/signing_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fakes/fakes.h"
+#include "fakes/signing_fakes.h"
+
+namespace vellumor {
+namespace {
+
+using testing::FakeClipboard;
+using testing::FakeFileSystem;
+using testing::FakeMessageBoxes;
+using testing::FakeShell;
+using Shown = FakeMessageBoxes::Shown;
+using Started = FakeShell::Started;
+
+const Text kFolder = u"C:\\Program Files\\Vellumor\\";
+const Text kBatch = kFolder + u"Stampel.bat";
+const Text kVerboseBatch = kFolder + u"StampelCL.bat";
+const Text kSignTool = u"C:\\sdk\\signtool.exe";
+const Text kSignToolPrefix = u"\"C:\\sdk\\signtool.exe\" sign /a ";
+
+class SigningRunTest : public ::testing::Test {
+protected:
+    SigningRunTest() {
+        fs.executableFolder = kFolder;
+        fs.files = {kBatch, kVerboseBatch, kSignTool, u"C:\\a.exe", u"C:\\b.exe", u"C:\\c.exe"};
+        values.signToolLocation = kSignTool;
+        values.files = {u"C:\\a.exe", u"C:\\b.exe", u"C:\\c.exe"};
+    }
+
+    bool Run() { return SigningRun(fs, shell, clipboard, boxes).Run(values); }
+
+    Text Params(const Text& options, const Text& file) {
+        return kSignToolPrefix + options + u"\"" + file + u"\"";
+    }
+
+    FakeFileSystem fs;
+    FakeShell shell;
+    FakeClipboard clipboard;
+    FakeMessageBoxes boxes;
+    ProjectValues values;
+};
+
+TEST_F(SigningRunTest, StartsTheBatchFileOncePerFileInListOrder) {
+    values.files.push_back(u"C:\\a.exe");  // duplicates get their own command
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(clipboard.written.empty());
+    EXPECT_EQ(shell.started, (std::vector<Started>{
+                                 {kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")},
+                                 {kBatch, Params(u"/fd sha1 ", u"C:\\b.exe")},
+                                 {kBatch, Params(u"/fd sha1 ", u"C:\\c.exe")},
+                                 {kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")},
+                             }));
+}
+
+TEST_F(SigningRunTest, FullJobAsTheManualShowsIt) {
+    fs.files.insert({u"C:\\certs\\my.pfx"});
+    values.files = {u"C:\\a.exe"};
+    values.pfxLocation = u"C:\\certs\\my.pfx";
+    values.pfxPassword = u"secret";
+    values.programTitle = u"My Program";
+    values.timeStampLocation = u"http://ts.example/";
+    values.rfc3161 = true;
+    values.timeStampSha256 = true;
+    values.sigHash = SignatureHash::Sha256;
+    EXPECT_TRUE(Run());
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(TextToUtf8(shell.started[0].parameters),
+              R"("C:\sdk\signtool.exe" sign /a /f "C:\certs\my.pfx" /p "secret" /d "My Program" )"
+              R"(/tr "http://ts.example/" /td sha256 /fd sha256 "C:\a.exe")");
+    EXPECT_EQ(shell.started[0].file, kBatch);
+}
+
+TEST_F(SigningRunTest, VerboseStartsTheVerboseBatchFile) {
+    values.files = {u"C:\\a.exe"};
+    values.resultMsg = ResultMessage::Verbose;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(shell.started, (std::vector<Started>{{kVerboseBatch, Params(u"/fd sha1 /v ", u"C:\\a.exe")}}));
+}
+
+TEST_F(SigningRunTest, VerboseWithOnlyTheNormalBatchFileIsMissing) {
+    fs.files.erase(kVerboseBatch);
+    values.resultMsg = ResultMessage::Verbose;
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Cannot find " + kVerboseBatch}}));
+    EXPECT_TRUE(shell.started.empty());
+}
+
+// Every check, broken at once and then mended one by one: each run must report the first
+// remaining problem, in the order the checks are made, and nothing may have happened yet.
+TEST_F(SigningRunTest, ReportsTheFirstFailureInCheckOrder) {
+    values.files.clear();
+    fs.files = {u"C:\\a.exe"};
+    values.timeStampSha256 = true;
+    values.signToolLocation = u" \t ";
+    values.pfxLocation = u"  C:\\certs\\my.pfx ";
+    values.pfxPassword = u"pa\"ss";
+    values.programTitle = u"x\"";
+    values.programUrl = u"\"u";
+    values.timeStampLocation = u"t\"";
+    values.clipPassword = true;
+    clipboard.answer = Status::Error(u"Access is denied.");
+    shell.results = {false};
+
+    struct Step {
+        std::function<void()> mend;
+        Shown expected;
+    };
+    const std::vector<Step> steps = {
+        {[] {}, {Shown::Error, u"No files to sign"}},
+        {[&] { values.files = {u"C:\\a.exe", u"C:\\missing 1.exe", u"C:\\missing2.exe"}; },
+         {Shown::Error, u"Cannot find C:\\missing 1.exe"}},
+        {[&] { fs.files.insert({u"C:\\missing 1.exe", u"C:\\missing2.exe"}); },
+         {Shown::Error, u"RFC 3161 server option must be checked when SHA256 timestamp is selected"}},
+        {[&] { values.rfc3161 = true; }, {Shown::Error, u"SignTool Location not specified"}},
+        {[&] { values.signToolLocation = u"  C:\\sdk\\signtool.exe\t"; },
+         {Shown::Error, u"Cannot find C:\\sdk\\signtool.exe"}},
+        {[&] { fs.files.insert(kSignTool); }, {Shown::Error, u"Cannot find C:\\certs\\my.pfx"}},
+        {[&] { fs.files.insert(u"C:\\certs\\my.pfx"); }, {Shown::Error, u"Cannot find " + kBatch}},
+        {[&] { fs.files.insert(kBatch); }, {Shown::Error, u"Double quotes are not allowed in the Password"}},
+        {[&] { values.pfxPassword = u"pass"; },
+         {Shown::Error, u"Double quotes are not allowed in the Program Title"}},
+        {[&] { values.programTitle = u"x"; },
+         {Shown::Error, u"Double quotes are not allowed in the Program Web URL"}},
+        {[&] { values.programUrl = u"u"; },
+         {Shown::Error, u"Double quotes are not allowed in the Timestamp Service URL"}},
+        {[&] { values.timeStampLocation = u"t"; }, {Shown::Failure, u"Access is denied."}},
+        {[&] { clipboard.answer = Status::Ok(); }, {Shown::Error, u"Error running " + kBatch}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i].mend();
+        boxes.shown.clear();
+        shell.started.clear();
+        clipboard.written.clear();
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(boxes.shown, std::vector<Shown>{steps[i].expected});
+        const bool clipboardReached = steps[i].expected.kind == Shown::Failure || i + 1 == steps.size();
+        EXPECT_EQ(clipboard.written.size(), clipboardReached ? 1u : 0u);
+        // Only the last step gets as far as asking the shell, and that first request fails.
+        EXPECT_EQ(shell.started.size(), i + 1 == steps.size() ? 1u : 0u);
+    }
+    boxes.shown.clear();
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(shell.started.size(), 4u);  // the failed request of the step before, then three
+}
+
+TEST_F(SigningRunTest, OnlyTheFirstMissingFileIsReported) {
+    values.files = {u"C:\\a.exe", u"C:\\gone.exe", u"C:\\also gone.exe"};
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Cannot find C:\\gone.exe"}}));
+}
+
+TEST_F(SigningRunTest, RfcCheckDoesNotNeedATimestampUrl) {
+    values.timeStampSha256 = true;
+    values.timeStampLocation.clear();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{
+                               {Shown::Error,
+                                u"RFC 3161 server option must be checked when SHA256 timestamp is selected"}}));
+}
+
+TEST_F(SigningRunTest, ListEntriesAreUsedUntrimmed) {
+    const Text padded = u" C:\\my files\\a.exe ";
+    values.files = {padded};
+    fs.files.insert(u"C:\\my files\\a.exe");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Cannot find " + padded}}));
+
+    boxes.shown.clear();
+    fs.files.insert(padded);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(shell.started, (std::vector<Started>{{kBatch, Params(u"/fd sha1 ", padded)}}));
+}
+
+TEST_F(SigningRunTest, SignToolLocationIsTrimmedForTheCheckAndTheCommand) {
+    values.files = {u"C:\\a.exe"};
+    values.signToolLocation = u"\t  " + kSignTool + u"  \r\n";
+    EXPECT_TRUE(Run());
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(shell.started[0].parameters, Params(u"/fd sha1 ", u"C:\\a.exe"));
+}
+
+TEST_F(SigningRunTest, StartFailureOnTheSecondOfThreeStopsThere) {
+    shell.results = {true, false, true};
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Error running " + kBatch}}));
+    EXPECT_EQ(shell.started, (std::vector<Started>{
+                                 {kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")},
+                                 {kBatch, Params(u"/fd sha1 ", u"C:\\b.exe")},
+                             }));
+}
+
+TEST_F(SigningRunTest, PasswordGoesToTheClipboardOnlyWhenAskedAndGiven) {
+    struct Case {
+        const char* name;
+        bool clip;
+        Text pfx;
+        Text password;
+        std::vector<Text> written;
+    };
+    fs.files.insert(u"C:\\certs\\my.pfx");
+    const Case cases[] = {
+        {"asked, with PFX", true, u"C:\\certs\\my.pfx", u"  s&cret ", {u"s&cret"}},
+        {"asked, without PFX", true, u"", u"secret", {u"secret"}},
+        {"not asked", false, u"C:\\certs\\my.pfx", u"secret", {}},
+        {"asked, blank password", true, u"C:\\certs\\my.pfx", u" \t", {}},
+        {"asked, no password", true, u"", u"", {}},
+    };
+    for (const Case& c : cases) {
+        clipboard.written.clear();
+        shell.started.clear();
+        values.clipPassword = c.clip;
+        values.pfxLocation = c.pfx;
+        values.pfxPassword = c.password;
+        EXPECT_TRUE(Run()) << c.name;
+        EXPECT_EQ(clipboard.written, c.written) << c.name;
+        EXPECT_EQ(shell.started.size(), 3u) << c.name;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SigningRunTest, ClipboardFailureStartsNothing) {
+    values.pfxPassword = u"secret";
+    values.clipPassword = true;
+    clipboard.answer = Status::Error(u"Clipboard is held by another program.");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Failure, u"Clipboard is held by another program."}}));
+    EXPECT_TRUE(shell.started.empty());
+}
+
+TEST_F(SigningRunTest, QuoteInjectionFromAProjectFileStartsNothing) {
+    values.programTitle = u"x\" & del /q *.* & \"";
+    values.pfxPassword = u"secret";
+    values.clipPassword = true;
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Double quotes are not allowed in the Program Title"}}));
+    EXPECT_TRUE(shell.started.empty());
+    EXPECT_TRUE(clipboard.written.empty());
+}
+
+TEST_F(SigningRunTest, QuoteInPasswordWithoutPfxOnlyGoesToTheClipboard) {
+    values.files = {u"C:\\a.exe"};
+    values.pfxPassword = u"pa\"ss";
+    values.clipPassword = true;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(clipboard.written, std::vector<Text>{u"pa\"ss"});
+    EXPECT_EQ(shell.started, (std::vector<Started>{{kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")}}));
+}
+
+TEST_F(SigningRunTest, CheckedExistenceUsesTheTrimmedPfxPath) {
+    fs.files.insert(u"C:\\certs\\my.pfx");
+    values.files = {u"C:\\a.exe"};
+    values.pfxLocation = u" C:\\certs\\my.pfx\t";
+    EXPECT_TRUE(Run());
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(shell.started[0].parameters, Params(u"/f \"C:\\certs\\my.pfx\" /fd sha1 ", u"C:\\a.exe"));
+}
+
+}  // namespace
+}  // namespace vellumor
