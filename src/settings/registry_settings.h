@@ -2,6 +2,8 @@
 // The per-user settings: the remembered folders and the timestamp server list, kept in
 // HKEY_CURRENT_USER\Software\Tarnwick\Vellumor.
 
+#include <vector>
+
 #include "core/remembered_folders.h"
 #include "project/project_commands.h"
 #include "settings/timestamp_server_view.h"
@@ -9,6 +11,9 @@
 namespace vellumor {
 
 class Registry;
+
+// The public timestamp services the drop-down offers while the user has no list of their own.
+std::vector<Text> DefaultTimestampServers();
 
 class RegistrySettings : public SettingsWriter {
 public:
