@@ -1,0 +1,85 @@
+#include "core/main_window_actions.h"
+
+namespace vellumor {
+
+void MainWindowActions::BrowseSignTool(TextField& signToolLocation) {
+    Browse(FileDialogKind::SignTool, signToolLocation, s_.folders.signToolDir);
+}
+
+void MainWindowActions::BrowsePfx(TextField& pfxLocation) {
+    Browse(FileDialogKind::Pfx, pfxLocation, s_.folders.pfxDir);
+}
+
+void MainWindowActions::Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder) {
+    // The field is checked as typed, untrimmed: only a path that names a file is preset.
+    Text current = field.GetText();
+    Text fileName = s_.files.FileExists(current) ? current : Text();
+    auto chosen = s_.dialogs.Show(kind, rememberedFolder, fileName);
+    if (!chosen || chosen->empty()) return;
+    const Text& path = chosen->front();
+    // Setting the same text again is no change, so it must not mark the project.
+    if (field.GetText() != path) {
+        field.SetText(path);
+        s_.state.SetModified();
+    }
+    rememberedFolder = FolderPart(path);
+}
+
+void MainWindowActions::AddFiles(FileListView& fileList) {
+    Text fileName;
+    if (size_t count = fileList.Count(); count > 0) {
+        Text last = fileList.Entry(count - 1);
+        if (s_.files.FileExists(last)) fileName = last;
+    }
+    auto chosen = s_.dialogs.Show(FileDialogKind::ProgramFiles, s_.folders.fileDir, fileName);
+    if (!chosen || chosen->empty()) return;
+    fileList.Append(*chosen);
+    s_.folders.fileDir = FolderPart(chosen->front());
+    fileList.UpdateScrollWidth();
+    s_.state.SetModified();
+}
+
+void MainWindowActions::RemoveFile(FileListView& fileList) {
+    std::optional<size_t> selected = fileList.Selection();
+    if (!selected || *selected >= fileList.Count()) {
+        s_.boxes.ShowError(u"No file selected");
+        return;
+    }
+    size_t index = *selected;
+    fileList.Delete(index);
+    size_t count = fileList.Count();
+    if (count == 0) {
+        fileList.Select(std::nullopt);
+    } else {
+        fileList.Select(index < count ? index : count - 1);
+    }
+    s_.state.SetModified();
+    fileList.UpdateScrollWidth();
+}
+
+void MainWindowActions::DropFiles(FileListView& fileList, const std::vector<Text>& paths,
+                                  const std::function<void(const Text&)>& openProject) {
+    if (paths.empty()) return;
+    if (paths.size() == 1 && IsProjectFilePath(paths.front())) {
+        if (openProject) openProject(paths.front());
+        return;
+    }
+    fileList.Append(paths);
+    fileList.UpdateScrollWidth();
+    s_.state.SetModified();
+}
+
+bool IsProjectFilePath(TextView path) {
+    constexpr TextView kExtension = u".vlmr";
+    Text name = FileNamePart(path);
+    if (name.size() < kExtension.size()) return false;
+    TextView tail = TextView(name).substr(name.size() - kExtension.size());
+    for (size_t i = 0; i < kExtension.size(); ++i) {
+        char16_t unit = tail[i];
+        if (unit >= u'A' && unit <= u'Z') unit += u'a' - u'A';
+        if (unit != kExtension[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace vellumor

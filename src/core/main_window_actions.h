@@ -1,0 +1,78 @@
+#pragma once
+// What the main window's own buttons do: browse for SignTool and the PFX file, add files
+// to the list, remove the selected one, and take files dropped on the window. The window
+// only forwards the clicks; the rules live here.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/remembered_folders.h"
+#include "core/text.h"
+#include "platform/file_dialogs.h"
+#include "platform/file_system.h"
+#include "platform/message_boxes.h"
+#include "project/document_state.h"
+
+namespace vellumor {
+
+// A single-line path field with its Browse button.
+class TextField {
+public:
+    virtual ~TextField() = default;
+    virtual Text GetText() const = 0;
+    virtual void SetText(const Text& text) = 0;
+};
+
+// The list of files to sign.
+class FileListView {
+public:
+    virtual ~FileListView() = default;
+    virtual size_t Count() const = 0;
+    virtual Text Entry(size_t index) const = 0;
+    // Appends in order; the list is redrawn once, however many entries come.
+    virtual void Append(const std::vector<Text>& entries) = 0;
+    virtual void Delete(size_t index) = 0;
+    virtual std::optional<size_t> Selection() const = 0;
+    virtual void Select(std::optional<size_t> index) = 0;
+    // Sets the horizontal scroll extent to the widest entry plus 5 pixels (0 + 5 when empty).
+    virtual void UpdateScrollWidth() = 0;
+};
+
+struct MainWindowServices {
+    FileDialogs& dialogs;
+    FileSystem& files;
+    MessageBoxes& boxes;
+    DocumentState& state;
+    RememberedFolders& folders;
+};
+
+class MainWindowActions {
+public:
+    explicit MainWindowActions(const MainWindowServices& services) : s_(services) {}
+
+    // "Browse" beside the SignTool location: the dialog opens in the remembered SignTool
+    // folder, with the current location preset when that file exists.
+    void BrowseSignTool(TextField& signToolLocation);
+    // "Browse" beside the PFX file, likewise with the remembered PFX folder.
+    void BrowsePfx(TextField& pfxLocation);
+    // "Add": every chosen file is appended, duplicates included.
+    void AddFiles(FileListView& fileList);
+    // "Remove": the selected entry goes and its neighbour is selected.
+    void RemoveFile(FileListView& fileList);
+    // Files dropped on the window: one project file is opened through openProject; anything
+    // else is appended like "Add" does, without changing the remembered folder.
+    void DropFiles(FileListView& fileList, const std::vector<Text>& paths,
+                   const std::function<void(const Text&)>& openProject);
+
+private:
+    void Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder);
+
+    MainWindowServices s_;
+};
+
+// True when the path's extension is "vlmr", in any letter case.
+bool IsProjectFilePath(TextView path);
+
+}  // namespace vellumor
