@@ -1,0 +1,81 @@
+#pragma once
+// The project file as text: key=value lines, the keys in a fixed order, the numbered File
+// entries, Yes/No flags. Pure rules, no file access: the reader and writer on top of
+// them (ProjectFileIo) add the disk, and the fuzzer drives them directly.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text.h"
+#include "platform/data_protection.h"
+#include "platform/locale_compare.h"
+#include "platform/text_codec.h"
+#include "signing/project_values.h"
+
+namespace vellumor {
+
+namespace project_keys {
+inline constexpr TextView kSignTool = u"SignTool";
+inline constexpr TextView kPfx = u"PFX";
+inline constexpr TextView kPassword = u"Password";
+inline constexpr TextView kTimeStamp = u"TimeStamp";
+inline constexpr TextView kTimeStampRfc3161 = u"TimeStampRFC3161";
+inline constexpr TextView kTimeStampSha256 = u"TimeStampSHA256";
+inline constexpr TextView kClipPassword = u"ClipPassword";
+inline constexpr TextView kProgramTitle = u"ProgramTitle";
+inline constexpr TextView kProgramUrl = u"ProgramURL";
+inline constexpr TextView kFilePrefix = u"File";  // File1, File2, ...
+inline constexpr TextView kSignatureAppended = u"SignatureAppended";
+inline constexpr TextView kSignatureSha256 = u"SignatureSHA256";
+inline constexpr TextView kResultVerbose = u"ResultVerbose";
+}  // namespace project_keys
+
+// "File" followed by n in decimal, without leading zeros.
+Text FileEntryKey(size_t n);
+
+// The lines of a text: CR LF, a lone CR and a lone LF each end one (LF followed by CR
+// ends two); a last line without an end counts; an end after the last line adds none.
+// The views point into text.
+std::vector<TextView> SplitProjectLines(TextView text);
+
+// Finds the value of a key the way the project file is read: the first line whose text
+// before its first "=" equals the key, ignoring case as the user's locale does; the value
+// is the rest of that line after the "=". Lines without "=" match nothing; a key that no
+// line matches has the empty value. The lines are indexed once, so each look-up costs
+// one key computation whatever the number of lines.
+class ProjectKeyIndex {
+public:
+    // The text must outlive the index: values are views into it.
+    ProjectKeyIndex(TextView text, LocaleCompare& compare);
+
+    TextView Value(TextView key) const;
+
+    // How many distinct keys the lines hold.
+    size_t KeyCount() const { return values_.size(); }
+
+private:
+    LocaleCompare& compare_;
+    std::unordered_map<std::string, TextView> values_;
+};
+
+// The values the indexed lines describe; the password value is turned back from its
+// protected form. The file list runs from File1 to the last entry before the first empty
+// or missing one.
+ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtection& protection);
+
+// The lines SaveProject writes, in their fixed order, with the password value given
+// already in its file form.
+std::vector<Text> ProjectFileLines(const ProjectValues& values, const Text& passwordValue);
+
+// A whole file's bytes to the values they hold.
+ProjectValues ParseProjectFile(std::string_view bytes, TextCodec& codec, LocaleCompare& compare,
+                               DataProtection& protection);
+
+// The values to a whole file's bytes; nothing when the password could not be protected.
+std::optional<std::string> ComposeProjectFile(const ProjectValues& values, TextCodec& codec,
+                                              DataProtection& protection);
+
+}  // namespace vellumor

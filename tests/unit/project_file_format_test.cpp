@@ -1,0 +1,307 @@
+#include "project/project_file_format.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/project_file_fakes.h"
+#include "project/project_file_password.h"
+
+namespace vellumor {
+namespace {
+
+using namespace std::string_literals;
+
+// --- Lines ---------------------------------------------------------------------------
+
+struct LinesCase {
+    const char* name;
+    Text text;
+    std::vector<Text> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
+
+class SplitLinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(SplitLinesTest, EndsLinesAsTheFileFormatSays) {
+    std::vector<Text> lines;
+    for (TextView line : SplitProjectLines(GetParam().text)) lines.emplace_back(line);
+    EXPECT_EQ(lines, GetParam().lines);
+    // The same rule the rest of the program uses for lines.
+    EXPECT_EQ(lines, SplitLines(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, SplitLinesTest,
+    ::testing::Values(LinesCase{"Empty", u"", {}},
+                      LinesCase{"CrLf", u"a\r\nb", {u"a", u"b"}},
+                      LinesCase{"LoneCr", u"a\rb", {u"a", u"b"}},
+                      LinesCase{"LoneLf", u"a\nb", {u"a", u"b"}},
+                      LinesCase{"LfCrIsTwoEnds", u"a\n\rb", {u"a", u"", u"b"}},
+                      LinesCase{"CrCrLf", u"a\r\r\nb", {u"a", u"", u"b"}},
+                      LinesCase{"LastLineWithoutEnd", u"a\r\nb", {u"a", u"b"}},
+                      LinesCase{"EndAfterLastLineAddsNone", u"a\r\n", {u"a"}},
+                      LinesCase{"EmptyLastLineBeforeEnd", u"a\r\n\r\n", {u"a", u""}},
+                      LinesCase{"OnlyAnEnd", u"\r\n", {u""}},
+                      LinesCase{"MixedEnds", u"a\rb\nc\r\nd", {u"a", u"b", u"c", u"d"}}),
+    [](const ::testing::TestParamInfo<LinesCase>& param) { return std::string(param.param.name); });
+
+// --- Lookup ----------------------------------------------------------------------------
+
+TEST(ProjectKeyIndexTest, FollowsTheLookUpRule) {
+    testing::FakeLocaleCompare compare;
+    Text text =
+        u"signtool=first\r\n"
+        u"SignTool=second\r\n"
+        u"NoEquals\r\n"
+        u"programurl\r\n"
+        u"ProgramURL=https://example.com/?a=1&b=2\r\n"
+        u"PFX=a=b=c\r\n"
+        u"=orphan\r\n"
+        u"ClipPassword =Yes\r\n"
+        u"Time\u00ADStamp=soft hyphen\r\n"
+        u"\u00C9T\u00C9=summer\r\n"
+        u"Unknown=ignored\r\n"
+        u"Title=  spaced  ";
+    ProjectKeyIndex index(text, compare);
+
+    EXPECT_EQ(index.Value(u"SignTool"), u"first");  // other case found; first line wins
+    EXPECT_EQ(index.Value(u"SIGNTOOL"), u"first");
+    EXPECT_EQ(index.Value(u"NoEquals"), u"");  // a line without "=" matches nothing
+    EXPECT_EQ(index.Value(u"ProgramURL"), u"https://example.com/?a=1&b=2");
+    EXPECT_EQ(index.Value(u"PFX"), u"a=b=c");  // only the first "=" separates
+    EXPECT_EQ(index.Value(u"ClipPassword"), u"");  // keys are not trimmed
+    EXPECT_EQ(index.Value(u"TimeStamp"), u"soft hyphen");  // equal as the locale compares
+    EXPECT_EQ(index.Value(u"\u00E9t\u00E9"), u"summer");  // case folded beyond ASCII
+    EXPECT_EQ(index.Value(u"Title"), u"  spaced  ");  // values are not trimmed
+    EXPECT_EQ(index.Value(u"Missing"), u"");
+}
+
+TEST(ProjectKeyIndexTest, LooksUpThroughAnIndexBuiltOnce) {
+    testing::FakeLocaleCompare compare;
+    Text text;
+    constexpr size_t kLines = 20000;
+    for (size_t n = 1; n <= kLines; ++n) text += FileEntryKey(n) + u"=C:\\f.exe\r\n";
+    ProjectKeyIndex index(text, compare);
+    for (size_t n = 1; n <= kLines; ++n) ASSERT_EQ(index.Value(FileEntryKey(n)), u"C:\\f.exe");
+    // One key per line to build, one per look-up: a rescan for every key would need
+    // kLines * kLines.
+    EXPECT_EQ(compare.keyCalls, static_cast<long long>(2 * kLines));
+}
+
+// --- Values from a file ------------------------------------------------------------------
+
+ProjectValues Parse(const Text& text) {
+    testing::FakeTextCodec codec;
+    testing::FakeLocaleCompare compare;
+    testing::FakeDataProtection protection;
+    return ParseProjectFile(TextToUtf8(u"\uFEFF" + text), codec, compare, protection);
+}
+
+TEST(ParseProjectFileTest, EveryKeySetsItsValue) {
+    ProjectValues values = Parse(
+        u"SignTool=C:\\SDK\\signtool.exe\r\n"
+        u"PFX=C:\\certs\\me.pfx\r\n"
+        u"Password=plain\r\n"
+        u"TimeStamp=http://ts.example.com\r\n"
+        u"TimeStampRFC3161=Yes\r\n"
+        u"TimeStampSHA256=Yes\r\n"
+        u"ClipPassword=Yes\r\n"
+        u"ProgramTitle=My Tool\r\n"
+        u"ProgramURL=https://example.com/?q=1\r\n"
+        u"File1=C:\\out\\a.exe\r\n"
+        u"File2=C:\\out\\b.msi\r\n"
+        u"SignatureAppended=Yes\r\n"
+        u"SignatureSHA256=Yes\r\n"
+        u"ResultVerbose=Yes\r\n");
+    ProjectValues expected;
+    expected.signToolLocation = u"C:\\SDK\\signtool.exe";
+    expected.pfxLocation = u"C:\\certs\\me.pfx";
+    expected.pfxPassword = u"plain";
+    expected.timeStampLocation = u"http://ts.example.com";
+    expected.rfc3161 = true;
+    expected.timeStampSha256 = true;
+    expected.clipPassword = true;
+    expected.programTitle = u"My Tool";
+    expected.programUrl = u"https://example.com/?q=1";
+    expected.files = {u"C:\\out\\a.exe", u"C:\\out\\b.msi"};
+    expected.sigPlace = SignaturePlacement::Appended;
+    expected.sigHash = SignatureHash::Sha256;
+    expected.resultMsg = ResultMessage::Verbose;
+    EXPECT_EQ(values, expected);
+}
+
+TEST(ParseProjectFileTest, FileWithoutKeysIsAnEmptyProject) {
+    EXPECT_EQ(Parse(u"[Section]\r\nnothing here\r\nOther=1\r\n"), ProjectValues());
+    EXPECT_EQ(Parse(u""), ProjectValues());
+}
+
+TEST(ParseProjectFileTest, ArbitraryBytesLoadAsFarAsTheRulesAllow) {
+    testing::FakeTextCodec codec;
+    testing::FakeLocaleCompare compare;
+    testing::FakeDataProtection protection;
+    std::string bytes = "\x01\x02\xFF\r\r\n\n=\xFE\xFF\r" "PFX=\x80\x81\r\0SignTool=lost"s;
+    ProjectValues values = ParseProjectFile(bytes, codec, compare, protection);
+    EXPECT_EQ(values.pfxLocation, u"\u0080\u0081");
+    EXPECT_EQ(values.signToolLocation, u"");  // after the NUL
+}
+
+struct YesCase {
+    Text value;
+    bool checked;
+};
+
+void PrintTo(const YesCase& c, std::ostream* out) { *out << '"' << TextToUtf8(c.value) << '"'; }
+
+class YesRuleTest : public ::testing::TestWithParam<YesCase> {};
+
+TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
+    for (const char16_t* key : {u"TimeStampRFC3161", u"TimeStampSHA256", u"ClipPassword", u"SignatureAppended",
+                                u"SignatureSHA256", u"ResultVerbose"}) {
+        ProjectValues values = Parse(Text(key) + u"=" + GetParam().value + u"\r\n");
+        bool all[] = {values.rfc3161,
+                      values.timeStampSha256,
+                      values.clipPassword,
+                      values.sigPlace == SignaturePlacement::Appended,
+                      values.sigHash == SignatureHash::Sha256,
+                      values.resultMsg == ResultMessage::Verbose};
+        int set = 0;
+        for (bool one : all) set += one;
+        EXPECT_EQ(set, GetParam().checked ? 1 : 0) << TextToUtf8(key);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, YesRuleTest,
+                         ::testing::Values(YesCase{u"Yes", true}, YesCase{u"yes", true}, YesCase{u"YES", true},
+                                           YesCase{u"yEs", true}, YesCase{u"No", false}, YesCase{u"", false},
+                                           YesCase{u"Yes ", false}, YesCase{u" Yes", false},
+                                           YesCase{u"Y", false}, YesCase{u"True", false}, YesCase{u"1", false},
+                                           YesCase{u"Yess", false},
+                                           // Only ASCII letters fold: a long s is no "s".
+                                           YesCase{u"Ye\u017F", false}, YesCase{u"\uFF39es", false}));
+
+struct FilesCase {
+    const char* name;
+    Text text;
+    std::vector<Text> files;
+};
+
+void PrintTo(const FilesCase& c, std::ostream* out) { *out << c.name; }
+
+class FileEntriesTest : public ::testing::TestWithParam<FilesCase> {};
+
+TEST_P(FileEntriesTest, RunUpToTheFirstEmptyOrMissingEntry) {
+    EXPECT_EQ(Parse(GetParam().text).files, GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbered, FileEntriesTest,
+    ::testing::Values(FilesCase{"GapEndsTheList", u"File1=a\r\nFile3=c\r\n", {u"a"}},
+                      FilesCase{"EmptyEntryEndsTheList", u"File1=a\r\nFile2=\r\nFile3=c\r\n", {u"a"}},
+                      FilesCase{"NumberOrderNotLineOrder", u"File2=b\r\nFile1=a\r\n", {u"a", u"b"}},
+                      FilesCase{"KeysInOtherCase", u"file1=a\r\nFILE2=b\r\n", {u"a", u"b"}},
+                      FilesCase{"FirstLineOfANumberWins", u"File1=a\r\nFile1=x\r\nFile2=a\r\n", {u"a", u"a"}},
+                      FilesCase{"NoFirstEntry", u"File2=b\r\n", {}},
+                      FilesCase{"LeadingZeroIsAnotherKey", u"File01=a\r\n", {}},
+                      FilesCase{"ZeroIsNotTheFirst", u"File0=z\r\nFile1=a\r\n", {u"a"}},
+                      FilesCase{"BlankIsNotEmpty", u"File1= \r\n", {u" "}},
+                      FilesCase{"TwoDigitNumbers",
+                                u"File1=1\r\nFile2=2\r\nFile3=3\r\nFile4=4\r\nFile5=5\r\nFile6=6\r\n"
+                                u"File7=7\r\nFile8=8\r\nFile9=9\r\nFile10=10\r\nFile11=11\r\n",
+                                {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11"}}),
+    [](const ::testing::TestParamInfo<FilesCase>& param) { return std::string(param.param.name); });
+
+// --- Writing ------------------------------------------------------------------------------
+
+ProjectValues Sample() {
+    ProjectValues values;
+    values.signToolLocation = u"C:\\SDK\\signtool.exe";
+    values.pfxLocation = u"C:\\certs\\me.pfx";
+    values.timeStampLocation = u"http://ts.example.com";
+    values.rfc3161 = true;
+    values.programTitle = u"Caf\u00E9 Tool";
+    values.programUrl = u"https://example.com/?a=1&b=2";
+    values.files = {u"C:\\out\\a.exe", u"C:\\out\\b.exe"};
+    values.sigPlace = SignaturePlacement::Appended;
+    values.sigHash = SignatureHash::Sha256;
+    return values;
+}
+
+TEST(ComposeProjectFileTest, WritesTheKeysInOrderWithCrLfAfterEveryLine) {
+    testing::FakeTextCodec codec;
+    testing::FakeDataProtection protection;
+    std::optional<std::string> bytes = ComposeProjectFile(Sample(), codec, protection);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes,
+              "SignTool=C:\\SDK\\signtool.exe\r\n"
+              "PFX=C:\\certs\\me.pfx\r\n"
+              "Password=\r\n"
+              "TimeStamp=http://ts.example.com\r\n"
+              "TimeStampRFC3161=Yes\r\n"
+              "TimeStampSHA256=No\r\n"
+              "ClipPassword=No\r\n"
+              "ProgramTitle=Caf\xE9 Tool\r\n"
+              "ProgramURL=https://example.com/?a=1&b=2\r\n"
+              "File1=C:\\out\\a.exe\r\n"
+              "File2=C:\\out\\b.exe\r\n"
+              "SignatureAppended=Yes\r\n"
+              "SignatureSHA256=Yes\r\n"
+              "ResultVerbose=No\r\n");
+    EXPECT_EQ(protection.protectCalls, 0);  // an empty password is an empty value
+}
+
+TEST(ComposeProjectFileTest, RefusesToWriteWhenThePasswordCannotBeProtected) {
+    testing::FakeTextCodec codec;
+    testing::FakeDataProtection protection;
+    protection.failProtect = true;
+    ProjectValues values = Sample();
+    values.pfxPassword = u"s3cret";
+    EXPECT_FALSE(ComposeProjectFile(values, codec, protection));
+}
+
+struct RoundTripCase {
+    const char* name;
+    unsigned codePage;
+    ProjectValues values;
+    bool utf8;  // whether the file comes out as UTF-8 with its mark
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+
+ProjectValues WithEverything(Text extra) {
+    ProjectValues values = Sample();
+    values.pfxPassword = u"p=ss w\u00F6rd" + extra;
+    values.timeStampSha256 = true;
+    values.clipPassword = true;
+    values.resultMsg = ResultMessage::Verbose;
+    values.programTitle += extra;
+    values.files.push_back(u"D:\\dup.exe");
+    values.files.push_back(u"D:\\dup.exe");
+    values.files.push_back(u"  \\\\server\\share\\" + extra + u" .msi  ");
+    return values;
+}
+
+class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTripTest, ReproducesEveryValue) {
+    testing::FakeTextCodec codec;
+    codec.codePage = GetParam().codePage;
+    testing::FakeLocaleCompare compare;
+    testing::FakeDataProtection protection;
+    std::optional<std::string> bytes = ComposeProjectFile(GetParam().values, codec, protection);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->starts_with("\xEF\xBB\xBF"), GetParam().utf8);
+    EXPECT_EQ(ParseProjectFile(*bytes, codec, compare, protection), GetParam().values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RoundTripTest,
+    ::testing::Values(RoundTripCase{"Empty", 1252, ProjectValues(), false},
+                      RoundTripCase{"AnsiPage", 1252, WithEverything(u"\u00E9\u00FF"), false},
+                      RoundTripCase{"OutsideTheAnsiPage", 1252,
+                                    WithEverything(u"\u65E5\u672C \u0416 \U0001F600 \u20AC"), true},
+                      RoundTripCase{"Utf8System", 65001, WithEverything(u"\u65E5\u672C \U0001F600"), true},
+                      RoundTripCase{"Utf8SystemAscii", 65001, Sample(), true}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace vellumor
