@@ -1,0 +1,308 @@
+#pragma once
+// The end-to-end driver: starts the real Vellumor.exe (or another window program) in a
+// process of its own and uses its windows from this process as a person would: it finds
+// controls by their ids (ui/control_ids.h), types, clicks, picks menu items, answers
+// message boxes and file dialogs, and reads back captions, texts, check states and list
+// items. It relies on nothing inside the program made for tests: only window classes,
+// control ids and standard window messages.
+//
+// Every step is bounded: a wait that runs out, a control that is missing or a message the
+// program does not answer throws DriverError with a sentence saying what was expected and
+// what was seen (GoogleTest reports it as the failure of the test). ~App ends the program
+// whatever happened, so a test never hangs and never leaves a process behind.
+//
+// A typical test:
+//
+//     e2e::ClearSettings();                       // HKCU settings persist within one prefix
+//     e2e::App app = e2e::App::Start();            // Vellumor.exe, shown and idle
+//     app.WaitForCaption(L"Vellumor 1.20 - Untitled");
+//     app.Type(ids::ProgramTitle, L"Tool");       // WM_SETTEXT: the change event fires
+//     EXPECT_EQ(app.Caption(), L"Vellumor 1.20 - Untitled *");
+//
+//     app.StartClick(ids::AddFileBtn);             // opens a modal dialog: post, don't wait
+//     e2e::FileDialog dialog = app.WaitForFileDialog();
+//     dialog.Choose(L"\"C:\\a.exe\" \"C:\\b.exe\"");   // OK pressed, dialog gone, app idle
+//     EXPECT_EQ(app.ListItems(ids::FileList).size(), 2u);
+//
+//     app.StartClick(ids::FileRemoveBtn);
+//     e2e::MessageBoxWindow box = app.WaitForMessageBox();
+//     EXPECT_EQ(box.Message(), L"No file selected");
+//     box.Press(L"OK");
+//
+// Steps that can open a modal window come in two forms. Click, ChooseMenu and the typing
+// steps send their message and wait until the program has handled it; since a handler that
+// opens a modal window does not return until it is closed, such a step fails with a list of
+// the open windows when a box stays open - which is also how a test proves that no box
+// appeared. StartClick and StartMenu post their message and return at once: use them when a
+// box or dialog is expected, then WaitForMessageBox / WaitForFileDialog.
+//
+// Paths: this program runs under Wine in the test's own prefix; VELLUMOR_BUILD_DIR and
+// VELLUMOR_SOURCE_DIR (Linux paths) reach the Windows side under drive Z:.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vellumor::e2e {
+
+using Duration = std::chrono::milliseconds;
+
+// Generous bounds: the machine is shared and Wine is slow to start a program.
+inline constexpr Duration kStartTimeout{30000};
+inline constexpr Duration kWaitTimeout{10000};
+// How long WaitForNoModalWindow and similar "nothing happens" checks look.
+inline constexpr Duration kQuietWait{700};
+
+// A step that could not be done. Its text says what was expected and what was seen.
+class DriverError : public std::runtime_error {
+public:
+    explicit DriverError(const std::wstring& message);
+    explicit DriverError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// ---------------------------------------------------------------------------------------
+// Paths and files
+
+// A Linux path as this process sees it under Wine: "/a/b" becomes "Z:\a\b".
+std::wstring WindowsPathOf(std::string_view linuxPath);
+
+// The build folder (holds Vellumor.exe, the batch files and tools\) and the source folder.
+std::wstring BuildDir();
+std::wstring SourceDir();
+
+// A program of tests/tools, built into <build>\tools\: ToolPath(L"fake_signtool.exe").
+std::wstring ToolPath(std::wstring_view exeName);
+
+// <build>\artifacts\<name>, the folder created when missing: for files a test keeps.
+std::wstring ArtifactPath(std::wstring_view name);
+
+// A folder of its own under the prefix's temporary folder, deleted with all it holds when
+// the object goes. Path() has no trailing backslash.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::wstring& Path() const { return path_; }
+    // Path() + "\" + name.
+    std::wstring PathOf(std::wstring_view name) const;
+    // Writes the bytes to PathOf(name) (a relative name may contain subfolders that exist)
+    // and returns that path.
+    std::wstring WriteFile(std::wstring_view name, std::string_view bytes = {}) const;
+
+private:
+    std::wstring path_;
+};
+
+bool FileExists(const std::wstring& path);
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
+// Waits until the file exists and `ready` accepts its bytes (by default: any content), and
+// returns them; throws when the time runs out.
+std::string WaitForFile(const std::wstring& path, const std::function<bool(const std::string&)>& ready = {},
+                        Duration timeout = kWaitTimeout);
+
+// UTF-8 and UTF-16 at the edges of tests (file contents, failure messages).
+std::string ToUtf8(std::wstring_view text);
+std::wstring FromUtf8(std::string_view utf8);
+
+// ---------------------------------------------------------------------------------------
+// Per-user settings (HKEY_CURRENT_USER of this Wine prefix, shared with the program)
+
+// Deletes HKCU\Software\Tarnwick with everything below it: a first-run state. Call it
+// before starting the program in every test, since the prefix outlives one test case.
+void ClearSettings();
+// A string value under HKCU\Software\Tarnwick\Vellumor; nothing when missing.
+std::optional<std::wstring> ReadSetting(const std::wstring& name);
+// Writes a REG_SZ value there, creating the key.
+void WriteSetting(const std::wstring& name, const std::wstring& value);
+bool SettingsKeyExists(const std::wstring& subkey = L"Software\\Tarnwick");
+
+// ---------------------------------------------------------------------------------------
+// Windows of the program under test
+
+// Polls `done` every few milliseconds until it holds; throws DriverError("timed out
+// waiting for " + what) when `timeout` runs out.
+void WaitUntil(const std::function<bool()>& done, const std::string& what, Duration timeout = kWaitTimeout);
+
+// One top-level window of the program (the main window, a dialog or a message box) and its
+// controls, found by id. Reading steps return what the control holds now; acting steps
+// wait until the program has handled them (see the top of this file).
+class Window {
+public:
+    Window() = default;
+    Window(HWND handle, DWORD processId, std::wstring name);
+
+    HWND Handle() const { return handle_; }
+    bool IsOpen() const;  // the window still exists and is visible
+
+    std::wstring ClassName() const;
+    std::wstring Caption() const;
+    // Waits until the caption equals `expected`; the error names the last caption seen.
+    void WaitForCaption(const std::wstring& expected, Duration timeout = kWaitTimeout) const;
+
+    // The child control with this id (searched among all descendants); throws when missing.
+    HWND Control(int id) const;
+    bool HasControl(int id) const;
+    std::wstring ClassOf(int id) const;
+    // The control's rectangle in this window's client coordinates.
+    RECT ControlRect(int id) const;
+    RECT ClientRect() const;  // left and top are 0
+    bool IsEnabled(int id) const;
+    bool IsVisible(int id) const;
+
+    // Reading. Text works for edits, buttons, labels and a combo box (its edit part).
+    std::wstring Text(int id) const;
+    bool IsChecked(int id) const;                        // check box or radio button
+    std::vector<std::wstring> ListItems(int id) const;   // list box entries in order
+    int ListSelection(int id) const;                     // -1 when nothing is selected
+    std::vector<std::wstring> ComboItems(int id) const;  // drop-down entries in order
+    int ComboSelection(int id) const;                    // -1 when none
+
+    // Acting; each one waits until the program has handled it.
+    // Replaces an edit's text with WM_SETTEXT (the edit tells its parent EN_CHANGE).
+    void Type(int id, const std::wstring& text) const;
+    // Types into the edit part of a combo box key by key (WM_CHAR), replacing its text; the
+    // combo box tells its parent CBN_EDITCHANGE for every key. An empty text erases it.
+    void TypeInCombo(int id, const std::wstring& text) const;
+    // Picks a drop-down entry as the mouse would: selects it and tells the parent
+    // CBN_SELCHANGE (which CB_SETCURSEL alone does not).
+    void PickComboItem(int id, int index) const;
+    // Selects a list box entry (-1: none) and tells the parent LBN_SELCHANGE.
+    void SelectListItem(int id, int index) const;
+    // BM_CLICK on a button, check box or radio button.
+    void Click(int id, Duration timeout = kWaitTimeout) const;
+    // WM_COMMAND with a menu item's id.
+    void ChooseMenu(int id, Duration timeout = kWaitTimeout) const;
+
+    // Posting forms: return at once, for clicks and menu items that open a modal window.
+    void StartClick(int id) const;
+    void StartMenu(int id) const;
+
+    // Waits until the window's thread has handled everything sent before (WM_NULL round
+    // trip); a modal window opened meanwhile also answers it.
+    void Sync(Duration timeout = kWaitTimeout) const;
+
+    // Saves what the window shows on the screen as a 24-bit BMP file.
+    void SaveScreenshot(const std::wstring& bmpPath) const;
+
+    // One line per descendant control: class, id, visibility and text; for failure
+    // messages and for finding out how a dialog is built.
+    std::wstring DescribeControls() const;
+
+protected:
+    // SendMessageTimeout to a control or the window; throws naming `what` and the open
+    // modal windows when the program does not answer in time.
+    LRESULT Send(HWND target, UINT message, WPARAM wparam, LPARAM lparam, const std::string& what,
+                 Duration timeout = kWaitTimeout) const;
+    void Post(HWND target, UINT message, WPARAM wparam, LPARAM lparam, const std::string& what) const;
+    std::string Describe(int id) const;
+
+    HWND handle_ = nullptr;
+    DWORD processId_ = 0;
+    std::wstring name_;  // for messages: "main window", "message box 'Error'"
+};
+
+// A message box (#32770 with its text in the static 0xFFFF).
+class MessageBoxWindow : public Window {
+public:
+    using Window::Window;
+    std::wstring Message() const;  // the box's text
+    // The captions of its buttons in order, ampersands removed ("Yes", "No", "Cancel").
+    std::vector<std::wstring> Buttons() const;
+    // Presses the button whose caption, ampersands removed, is `caption`; waits until the
+    // box is gone and the program has gone on.
+    void Press(const std::wstring& caption) const;
+    void PressId(int buttonId) const;  // by id: IDOK, IDYES, IDNO, IDCANCEL...
+};
+
+// A file open or save dialog (both styles are #32770 windows under Wine).
+class FileDialog : public Window {
+public:
+    using Window::Window;
+    // The text of the file-name field.
+    std::wstring FileName() const;
+    // Puts `text` into the file-name field: a full path, a bare name (resolved in the
+    // dialog's current folder) or several quoted names: "\"a.exe\" \"b.exe\"".
+    void SetFileName(const std::wstring& text) const;
+    // Presses OK/Open/Save (id 1) and waits until the dialog is gone.
+    void Accept() const;
+    // SetFileName, then Accept.
+    void Choose(const std::wstring& text) const;
+    // Types a folder's path and presses OK, which shows that folder and keeps the dialog
+    // open, so that bare names resolve there afterwards.
+    void GoToFolder(const std::wstring& folder) const;
+    // Presses Cancel (IDCANCEL) and waits until the dialog is gone.
+    void Cancel() const;
+
+private:
+    HWND FileNameEdit() const;
+};
+
+// How to start the program.
+struct LaunchOptions {
+    // Empty: BuildDir() + "\Vellumor.exe".
+    std::wstring program;
+    // The text after the program's name on its command line, exactly as given.
+    std::wstring arguments;
+    // Added to (or replacing, by name) this process's environment.
+    std::vector<std::pair<std::wstring, std::wstring>> environment;
+    // The program's current folder. Empty: the build folder.
+    std::wstring workingFolder;
+    // The class of the main window to wait for.
+    std::wstring mainWindowClass = L"TMainForm";
+    Duration startTimeout = kStartTimeout;
+};
+
+// The program under test, started in a process of its own (and a job object, so that the
+// batch files and consoles it starts end with it), and its main window.
+class App : public Window {
+public:
+    // Starts the program and waits until its main window is visible and the program idle.
+    static App Start(const LaunchOptions& options = {});
+
+    App(App&& other) noexcept;
+    App& operator=(App&&) = delete;
+    App(const App&) = delete;
+    ~App();  // Close(), then the process and the job are ended whatever happened
+
+    DWORD ProcessId() const { return processId_; }
+    bool IsRunning() const;
+
+    // The visible #32770 windows of the program (message boxes and file dialogs).
+    std::vector<HWND> ModalWindows() const;
+    // "'Error': No file selected; 'Open Project File'" - for failure messages.
+    std::wstring DescribeModalWindows() const;
+
+    // Wait for a message box or file dialog of the program to appear.
+    MessageBoxWindow WaitForMessageBox(Duration timeout = kWaitTimeout) const;
+    FileDialog WaitForFileDialog(Duration timeout = kWaitTimeout) const;
+    // Any other top-level window of the program with this class (a dialog of its own).
+    Window WaitForWindow(const std::wstring& className, Duration timeout = kWaitTimeout) const;
+    // Waits `quiet` and throws when a message box or dialog of the program shows up.
+    void ExpectNoModalWindow(Duration quiet = kQuietWait) const;
+
+    // Asks the main window to close (WM_CLOSE) and waits for the process to end. Returns
+    // false, leaving the program running, when it did not end in time or a box appeared
+    // (the close was questioned). ExitCode() is meaningful after a true.
+    bool Close(Duration timeout = kWaitTimeout);
+    DWORD ExitCode() const;
+
+private:
+    App(HANDLE process, HANDLE job, DWORD processId, HWND mainWindow);
+    void End() noexcept;
+
+    HANDLE process_ = nullptr;
+    HANDLE job_ = nullptr;
+};
+
+}  // namespace vellumor::e2e
