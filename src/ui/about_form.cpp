@@ -1,15 +1,88 @@
 #include "ui/about_form.h"
 
-// Placeholder until the dialog lands.
+#include "core/web_links.h"
+#include "platform/shell.h"
+#include "ui/control_ids.h"
+
 namespace vellumor {
 
-void TAboutForm::Create(HINSTANCE, HWND owner, Shell& shell) {
-    owner_ = owner;
+namespace {
+
+enum Font : size_t { kTahoma8, kTitle, kLink };
+
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+}  // namespace
+
+void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
     shell_ = &shell;
+    // A caption without the system menu has no caption buttons.
+    const FrameSpec frame{ids::kAboutFormClass, L"About", WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME, 363, 208};
+    // Each label is centred in a box of its own; SS_NOTIFY lets the web label be clicked.
+    constexpr DWORD kLabel = SS_CENTER | SS_NOPREFIX;
+    std::vector<ControlSpec> controls{
+        {ids::AboutLabel1, L"STATIC", u"Vellumor 1.20", kLabel, 0, 29, 16, 305, 19, kTitle},
+        {ids::AboutLabel2, L"STATIC", u"Copyright \u00A9 2024 Tarnwick", kLabel, 0, 73, 56, 217, 13, kTahoma8},
+        {ids::AboutLabel3, L"STATIC", u"Tarnwick", kLabel, 0, 73, 72, 217, 13, kTahoma8},
+        {ids::AboutLabel4, L"STATIC", MakerHost(), kLabel | SS_NOTIFY, 0, 69, 96, 228, 13, kLink},
+        {IDOK, L"BUTTON", u"Ok", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 113, 168, 137, 25, kTahoma8},
+    };
+    CreateFrame(instance, owner, frame, {{-11, FW_NORMAL, false}, {-16, FW_BOLD, false}, {-11, FW_NORMAL, true}},
+                std::move(controls));
 }
 
-void TAboutForm::ShowModal() {}
+void TAboutForm::ShowModal() { RunModal(IDOK); }
 
-void OpenFaqPage(Shell&) {}
+void TAboutForm::Label4Click() {
+    // Nothing is reported when no browser starts.
+    if (shell_) shell_->Open(MakerHomePage(), u"");
+}
+
+void TAboutForm::OkBtnClick() { EndModal(IDOK); }
+
+bool TAboutForm::OnDialogKey(HWND, WPARAM) {
+    // Ok is both the default and the cancel button.
+    OkBtnClick();
+    return true;
+}
+
+void TAboutForm::OnCommand(int id, int code, HWND) {
+    if (id == ids::AboutLabel4 && code == STN_CLICKED) Label4Click();
+    if (id == IDOK && code == BN_CLICKED) OkBtnClick();
+}
+
+void TAboutForm::OnClose() { OkBtnClick(); }
+
+bool TAboutForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+        case WM_CTLCOLORSTATIC: {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            HWND label = reinterpret_cast<HWND>(lParam);
+            COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+            if (label == Control(ids::AboutLabel1)) text = kNavy;
+            if (label == Control(ids::AboutLabel4)) text = kBlue;
+            SetTextColor(dc, text);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+            return true;
+        }
+        case WM_SETCURSOR:
+            // The web label shows the hand, like a link.
+            if (reinterpret_cast<HWND>(wParam) == Control(ids::AboutLabel4) && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(LoadCursorW(nullptr, IDC_HAND));
+                result = TRUE;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void OpenFaqPage(Shell& shell) {
+    // Nothing is reported when no browser starts.
+    shell.Open(MakerFaqPage(), u"");
+}
 
 }  // namespace vellumor

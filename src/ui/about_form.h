@@ -1,20 +1,33 @@
 #pragma once
-// The About box. Created hidden at start-up and reused.
+// The About box. Created hidden at start-up and reused, so that it keeps its position
+// between showings.
 
 #include <windows.h>
+
+#include "ui/fixed_dialog.h"
 
 namespace vellumor {
 
 class Shell;
 
-class TAboutForm {
+class TAboutForm : private FixedDialog {
 public:
+    TAboutForm() = default;
+
     void Create(HINSTANCE instance, HWND owner, Shell& shell);
     void ShowModal();
 
+    using FixedDialog::window;
+
 private:
-    HWND window_ = nullptr;
-    HWND owner_ = nullptr;
+    void Label4Click();
+    void OkBtnClick();
+
+    bool OnDialogKey(HWND focus, WPARAM key) override;
+    void OnCommand(int id, int code, HWND control) override;
+    void OnClose() override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
     Shell* shell_ = nullptr;
 };
 

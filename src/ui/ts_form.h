@@ -7,20 +7,29 @@
 #include <vector>
 
 #include "core/text.h"
+#include "ui/fixed_dialog.h"
 
 namespace vellumor {
 
-class TTSForm {
+class TTSForm : private FixedDialog {
 public:
+    TTSForm() = default;
+
     // Creates the hidden dialog owned by the main window.
     void Create(HINSTANCE instance, HWND owner);
     // Shows the dialog modally filled with the list; on Ok replaces the list and returns
     // true; on Cancel, Escape or close leaves it and returns false.
     bool EditServerList(std::vector<Text>& servers);
 
+    using FixedDialog::window;
+
 private:
-    HWND window_ = nullptr;
-    HWND owner_ = nullptr;
+    void OkBtnClick();
+    void CancelBtnClick();
+
+    bool OnDialogKey(HWND focus, WPARAM key) override;
+    void OnCommand(int id, int code, HWND control) override;
+    void OnClose() override;
 };
 
 }  // namespace vellumor
