@@ -1,0 +1,146 @@
+#include "platform/win32/windows_file_dialogs.h"
+
+#include <commdlg.h>
+#include <shobjidl.h>
+
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/wide.h"
+
+namespace vellumor::win32 {
+
+namespace {
+
+Text ItemPath(IShellItem* item) {
+    CoTaskString path;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path.get()) return Text();
+    return FromWide(path.get());
+}
+
+}  // namespace
+
+std::optional<std::vector<Text>> WindowsFileDialogs::Show(FileDialogKind kind, const Text& initialFolder,
+                                                          const Text& fileName) {
+    FileDialogSpec spec = DialogSpec(kind);
+    UINT& filterIndex = filterIndex_.at(static_cast<size_t>(kind));
+    if (style_ == Style::ItemDialog) {
+        Outcome outcome = ShowItemDialog(spec, filterIndex, initialFolder, fileName);
+        if (outcome.shown) return outcome.paths;
+    }
+    return ShowClassicDialog(spec, filterIndex, initialFolder, fileName);
+}
+
+WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogSpec& spec, UINT& filterIndex,
+                                                               const Text& initialFolder,
+                                                               const Text& fileName) {
+    Outcome outcome;
+    ComPtr<IFileDialog> dialog;
+    const CLSID& classId = spec.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog;
+    if (FAILED(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
+        return outcome;
+    }
+
+    std::vector<COMDLG_FILTERSPEC> types;
+    for (const FileFilter& filter : spec.filters) types.push_back({Wide(filter.name), Wide(filter.pattern)});
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (FAILED(dialog->SetTitle(Wide(spec.title))) ||
+        FAILED(dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data())) ||
+        FAILED(dialog->SetFileTypeIndex(filterIndex)) || FAILED(dialog->GetOptions(&options))) {
+        return outcome;
+    }
+    // A typed name of a file that does not exist is taken as it is; the signing run or the
+    // project loader reports it later.
+    options |= FOS_FORCEFILESYSTEM;
+    options &= ~(FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST);
+    if (spec.multiSelect) options |= FOS_ALLOWMULTISELECT;
+    if (spec.save) options |= FOS_OVERWRITEPROMPT;
+    if (FAILED(dialog->SetOptions(options))) return outcome;
+    if (!spec.defaultExtension.empty()) dialog->SetDefaultExtension(Wide(spec.defaultExtension));
+    if (!initialFolder.empty()) {
+        // A remembered folder that no longer exists leaves the choice to the system.
+        ComPtr<IShellItem> folder;
+        if (SUCCEEDED(SHCreateItemFromParsingName(Wide(initialFolder), nullptr, IID_PPV_ARGS(folder.put())))) {
+            dialog->SetFolder(folder.get());
+        }
+    }
+    dialog->SetFileName(Wide(fileName));
+
+    outcome.shown = true;
+    HRESULT shown = dialog->Show(owner_ && IsWindow(owner_) ? owner_ : nullptr);
+    if (FAILED(shown)) return outcome;  // cancelled, or the dialog gave up
+
+    std::vector<Text> paths;
+    ComPtr<IFileOpenDialog> openDialog;
+    ComPtr<IShellItemArray> items;
+    if (!spec.save && SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(openDialog.put()))) &&
+        SUCCEEDED(openDialog->GetResults(items.put()))) {
+        DWORD count = 0;
+        items->GetCount(&count);
+        for (DWORD i = 0; i < count; ++i) {
+            ComPtr<IShellItem> item;
+            if (SUCCEEDED(items->GetItemAt(i, item.put()))) {
+                Text path = ItemPath(item.get());
+                if (!path.empty()) paths.push_back(std::move(path));
+            }
+        }
+    } else {
+        ComPtr<IShellItem> item;
+        if (SUCCEEDED(dialog->GetResult(item.put()))) {
+            Text path = ItemPath(item.get());
+            if (!path.empty()) paths.push_back(std::move(path));
+        }
+    }
+    if (paths.empty()) return outcome;
+    UINT chosenFilter = 0;
+    if (SUCCEEDED(dialog->GetFileTypeIndex(&chosenFilter)) && chosenFilter > 0) filterIndex = chosenFilter;
+    outcome.paths = std::move(paths);
+    return outcome;
+}
+
+std::optional<std::vector<Text>> WindowsFileDialogs::ShowClassicDialog(const FileDialogSpec& spec,
+                                                                       UINT& filterIndex,
+                                                                       const Text& initialFolder,
+                                                                       const Text& fileName) {
+    // The classic dialog takes its filters as one buffer of NUL-separated pairs.
+    std::wstring filter;
+    for (const FileFilter& pair : spec.filters) {
+        filter += ToWide(pair.name) + L'\0' + ToWide(pair.pattern) + L'\0';
+    }
+    filter += L'\0';
+    // Room for many long paths when several files are chosen at once.
+    std::wstring buffer(spec.multiSelect ? 1u << 20 : 1u << 15, L'\0');
+    std::wstring preset = ToWide(fileName);
+    if (preset.size() < buffer.size()) preset.copy(buffer.data(), preset.size());
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner_ && IsWindow(owner_) ? owner_ : nullptr;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = filterIndex;
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : Wide(initialFolder);
+    dialog.lpstrTitle = Wide(spec.title);
+    dialog.lpstrDefExt = spec.defaultExtension.empty() ? nullptr : Wide(spec.defaultExtension);
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    if (spec.multiSelect) dialog.Flags |= OFN_ALLOWMULTISELECT;
+    if (spec.save) dialog.Flags |= OFN_OVERWRITEPROMPT;
+
+    BOOL chosen = spec.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!chosen) return std::nullopt;
+
+    std::vector<Text> paths;
+    const wchar_t* first = buffer.c_str();
+    const wchar_t* next = first + wcslen(first) + 1;
+    if (!spec.multiSelect || *next == L'\0') {
+        paths.push_back(FromWide(first));
+    } else {
+        // Several files: the folder comes first, then every name, each ending with NUL.
+        std::wstring folder = first;
+        if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+        for (; *next; next += wcslen(next) + 1) paths.push_back(FromWide(folder + next));
+    }
+    if (dialog.nFilterIndex > 0) filterIndex = dialog.nFilterIndex;
+    return paths;
+}
+
+}  // namespace vellumor::win32

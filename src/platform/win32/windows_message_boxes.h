@@ -1,0 +1,31 @@
+#pragma once
+// The program's message boxes: the error box, the unsaved-changes question and the general
+// failure box, each modal to the main window and centred on the screen.
+
+#include <windows.h>
+
+#include "platform/message_boxes.h"
+
+namespace vellumor::win32 {
+
+class WindowsMessageBoxes : public MessageBoxes {
+public:
+    explicit WindowsMessageBoxes(HWND owner = nullptr) : owner_(owner) {}
+
+    // The window the boxes are modal to; none makes them modal to the whole thread.
+    void SetOwner(HWND owner) { owner_ = owner; }
+
+    void ShowError(const Text& message) override;
+    Answer Confirm(const Text& message) override;
+    void ShowFailure(const Text& message) override;
+
+    // The general failure box's caption: the application title.
+    static constexpr wchar_t kApplicationTitle[] = L"Vellumor";
+
+private:
+    int Show(const Text& message, const wchar_t* caption, UINT type);
+
+    HWND owner_ = nullptr;
+};
+
+}  // namespace vellumor::win32

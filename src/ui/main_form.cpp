@@ -1,0 +1,726 @@
+#include "ui/main_form.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "core/command_line.h"
+#include "core/menu_accelerators.h"
+#include "platform/win32/wide.h"
+#include "ui/about_form.h"
+#include "ui/control_ids.h"
+#include "ui/main_form_controls.h"
+#include "ui/ts_form.h"
+
+namespace vellumor {
+
+using namespace main_form;
+using win32::FromWide;
+using win32::Wide;
+
+namespace {
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr int kIconResource = 1;
+// How far the timestamp field's drop-down list reaches below the field, at 96 DPI.
+constexpr int kComboDropHeight = 160;
+
+Text WindowText(HWND window) {
+    int length = GetWindowTextLengthW(window);
+    if (length <= 0) return Text();
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(copied, 0)));
+    return FromWide(text);
+}
+
+bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void SetChecked(HWND button, bool checked) {
+    SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// Turns a control's drawing off for a bulk change and redraws it once at the end.
+class RedrawOnce {
+public:
+    explicit RedrawOnce(HWND control) : control_(control) { SendMessageW(control_, WM_SETREDRAW, FALSE, 0); }
+    ~RedrawOnce() {
+        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(control_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+    RedrawOnce(const RedrawOnce&) = delete;
+    RedrawOnce& operator=(const RedrawOnce&) = delete;
+
+private:
+    HWND control_;
+};
+
+// Ends a drop operation at the end of its handler.
+class DropHandle {
+public:
+    explicit DropHandle(HDROP drop) : drop_(drop) {}
+    ~DropHandle() { DragFinish(drop_); }
+    DropHandle(const DropHandle&) = delete;
+    DropHandle& operator=(const DropHandle&) = delete;
+    HDROP get() const { return drop_; }
+
+private:
+    HDROP drop_;
+};
+
+struct ControlClass {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+ControlClass ClassFor(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Label:
+            return {L"Static", SS_LEFT | SS_NOPREFIX, 0};
+        case ControlKind::Edit:
+            return {L"Edit", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+        case ControlKind::PasswordEdit:
+            return {L"Edit", ES_AUTOHSCROLL | ES_PASSWORD | WS_TABSTOP, WS_EX_CLIENTEDGE};
+        case ControlKind::Button:
+            return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
+        case ControlKind::CheckBox:
+            return {L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+        case ControlKind::ComboBox:
+            return {L"ComboBox", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
+        case ControlKind::ListBox:
+            return {L"ListBox", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+                    WS_EX_CLIENTEDGE};
+        case ControlKind::GroupBox:
+            return {L"Button", BS_GROUPBOX, 0};
+        case ControlKind::RadioButton:
+            return {L"Button", BS_AUTORADIOBUTTON, 0};
+    }
+    return {L"Static", 0, 0};
+}
+
+bool IsSecondRadioItem(int id) {
+    return std::any_of(std::begin(kRadioGroups), std::end(kRadioGroups),
+                       [id](const RadioGroupIds& group) { return group.items[1] == id; });
+}
+
+}  // namespace
+
+// A path field as the browse actions see it.
+class TMainForm::EditField : public TextField {
+public:
+    explicit EditField(HWND edit) : edit_(edit) {}
+    Text GetText() const override { return WindowText(edit_); }
+    void SetText(const Text& text) override { SetWindowTextW(edit_, Wide(text)); }
+
+private:
+    HWND edit_;
+};
+
+// The file list box as the actions see it.
+class TMainForm::FileList : public FileListView {
+public:
+    FileList(HWND list, TMainForm& form) : list_(list), form_(form) {}
+
+    size_t Count() const override {
+        LRESULT count = SendMessageW(list_, LB_GETCOUNT, 0, 0);
+        return count > 0 ? static_cast<size_t>(count) : 0;
+    }
+    Text Entry(size_t index) const override {
+        LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, index, 0);
+        if (length <= 0) return Text();
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        LRESULT copied = SendMessageW(list_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+        return FromWide(text);
+    }
+    void Append(const std::vector<Text>& entries) override {
+        if (entries.empty()) return;
+        RedrawOnce redraw(list_);
+        size_t characters = 0;
+        for (const Text& entry : entries) characters += entry.size() + 1;
+        // Reserving room first keeps adding a long list linear.
+        SendMessageW(list_, LB_INITSTORAGE, entries.size(), characters * sizeof(wchar_t));
+        for (const Text& entry : entries) SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry)));
+    }
+    void Replace(const std::vector<Text>& entries) {
+        RedrawOnce redraw(list_);
+        SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+        Append(entries);
+    }
+    void Delete(size_t index) override { SendMessageW(list_, LB_DELETESTRING, index, 0); }
+    std::optional<size_t> Selection() const override {
+        LRESULT selected = SendMessageW(list_, LB_GETCURSEL, 0, 0);
+        if (selected == LB_ERR || selected < 0) return std::nullopt;
+        return static_cast<size_t>(selected);
+    }
+    void Select(std::optional<size_t> index) override {
+        SendMessageW(list_, LB_SETCURSEL, index ? static_cast<WPARAM>(*index) : static_cast<WPARAM>(-1), 0);
+    }
+    void UpdateScrollWidth() override { form_.UpdateScrollWidth(); }
+
+private:
+    HWND list_;
+    TMainForm& form_;
+};
+
+TMainForm::TMainForm() = default;
+
+TMainForm::~TMainForm() {
+    if (window_) DestroyWindow(window_);
+}
+
+bool TMainForm::Create(HINSTANCE instance, const MainFormServices& services) {
+    instance_ = instance;
+    services_ = std::make_unique<MainFormServices>(services);
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    if (!GetClassInfoExW(instance, ids::kMainFormClass, &windowClass)) {
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                                          GetSystemMetrics(SM_CXICON),
+                                                          GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+        windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                            IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                            GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = ids::kMainFormClass;
+        if (!RegisterClassExW(&windowClass)) return false;
+    }
+
+    // The window is made at the system's DPI; Show() sizes it for the monitor it lands on.
+    dpi_ = GetDpiForSystem();
+    if (dpi_ == 0) dpi_ = kDesignDpi;
+    RECT outer{0, 0, Scale(kDesignedClient.width), Scale(kDesignedClient.height)};
+    AdjustWindowRectExForDpi(&outer, kWindowStyle, TRUE, 0, dpi_);
+    HMENU menu = nullptr;
+    {
+        // Built before the window so that the client area is right from the start.
+        menu = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        HMENU help = CreatePopupMenu();
+        auto fileItems = AssignAccelerators({u"New", u"Open...", u"Save", u"Save as...", u"Exit"});
+        const int fileIds[] = {ids::New1, ids::Open1, ids::Save1, ids::Saveas1, ids::Exit1};
+        for (size_t i = 0; i < fileItems.size(); ++i) {
+            AppendMenuW(file, MF_STRING, static_cast<UINT_PTR>(fileIds[i]), Wide(fileItems[i]));
+        }
+        auto helpItems = AssignAccelerators({u"Web site FAQ...", u"About..."});
+        const int helpIds[] = {ids::WebsiteFAQ1, ids::About1};
+        for (size_t i = 0; i < helpItems.size(); ++i) {
+            AppendMenuW(help, MF_STRING, static_cast<UINT_PTR>(helpIds[i]), Wide(helpItems[i]));
+        }
+        auto barItems = AssignAccelerators({u"File", u"Help"});
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(barItems[0]));
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(barItems[1]));
+    }
+    HWND created = CreateWindowExW(0, ids::kMainFormClass, kDesignedCaption, kWindowStyle, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, menu,
+                                   instance, this);
+    if (!created) {
+        // A window that failed in WM_CREATE has destroyed its menu with itself.
+        if (IsMenu(menu)) DestroyMenu(menu);
+        window_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::Show(int showCommand) {
+    CentreOnScreen();
+    ShowWindow(window_, showCommand);
+    UpdateWindow(window_);
+}
+
+LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TMainForm* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+
+    // No exception leaves the window procedure: an unexpected failure ends the handler
+    // and is shown in the application's general error box.
+    Text failure;
+    try {
+        return self->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        failure = Utf8ToText(error.what());
+    } catch (...) {
+        failure = u"An unexpected error occurred.";
+    }
+    if (self->services_) self->services_->boxes.ShowFailure(failure);
+    return message == WM_CREATE ? -1 : 0;
+}
+
+LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            return OnCreate() ? 0 : -1;
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) OnSize();
+            return 0;
+        case WM_GETMINMAXINFO:
+            OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
+            return 0;
+        case WM_DPICHANGED:
+            OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case WM_STARTUP:
+            // The dialog manager knows this number as DM_SETDEFID: only our own posting,
+            // with both parameters 0, counts, and only once.
+            if (wParam == 0 && lParam == 0) OnStartup();
+            return 0;
+        case WM_ACTIVATE:
+            OnActivate(LOWORD(wParam) != WA_INACTIVE);
+            return 0;
+        case WM_CLOSE:
+            if (FormCloseQuery()) DestroyWindow(window_);
+            return 0;
+        case WM_QUERYENDSESSION:
+            return FormCloseQuery() ? TRUE : FALSE;
+        case WM_DESTROY:
+            DragAcceptFiles(window_, FALSE);
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            window_ = nullptr;
+            return 0;
+        default:
+            return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+bool TMainForm::OnCreate() {
+    UINT dpi = GetDpiForWindow(window_);
+    CreateControls();
+    ApplyDpi(dpi ? dpi : dpi_);
+    DragAcceptFiles(window_, TRUE);
+    FormCreate();
+    return true;
+}
+
+void TMainForm::CreateControls() {
+    for (const ControlSpec& spec : kControls) {
+        ControlClass kind = ClassFor(spec.kind);
+        DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
+        // Every control starts a group of its own but the second item of a radio group,
+        // so that the arrow keys move between the two items and nowhere else.
+        if (!IsSecondRadioItem(spec.id)) style |= WS_GROUP;
+        if (spec.kind == ControlKind::RadioButton && !IsSecondRadioItem(spec.id)) style |= WS_TABSTOP;
+        LayoutRect rect = ScaleToDpi(spec.rect, dpi_);
+        CreateWindowExW(kind.exStyle, kind.className, spec.caption, style, rect.left, rect.top, rect.width,
+                        rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance_,
+                        nullptr);
+    }
+    // Version 6 of the common controls shows a dot; the window shows "*" for every character.
+    SendMessageW(Control(ids::PFXPassword), EM_SETPASSWORDCHAR, L'*', 0);
+    for (size_t group = 0; group < std::size(kRadioGroups); ++group) ChooseItem(group, 0);
+
+    signToolField_ = std::make_unique<EditField>(Control(ids::SignToolLocation));
+    pfxField_ = std::make_unique<EditField>(Control(ids::PFXLocation));
+    fileList_ = std::make_unique<FileList>(Control(ids::FileList), *this);
+}
+
+void TMainForm::ApplyDpi(UINT dpi) {
+    dpi_ = dpi;
+    UniqueFont font(CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                DEFAULT_PITCH | FF_DONTCARE, kFontFace));
+    // The controls take the new font before the old one is deleted.
+    for (const ControlSpec& spec : kControls) {
+        SendMessageW(Control(spec.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    }
+    font_ = std::move(font);
+
+    SendMessageW(Control(ids::FileList), LB_SETITEMHEIGHT, 0, MAKELPARAM(Scale(kFileListItemHeight), 0));
+    // The closed combo box is as high as its edit field plus its frame; the field is sized
+    // so that the whole is as high as the table says.
+    HWND combo = Control(ids::TimeStampLocation);
+    const ControlSpec& comboSpec = *std::find_if(std::begin(kControls), std::end(kControls),
+                                                 [](const ControlSpec& spec) { return spec.kind == ComboBox; });
+    RECT closed{};
+    GetWindowRect(combo, &closed);
+    LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    int wanted = static_cast<int>(field) + Scale(comboSpec.rect.height) - (closed.bottom - closed.top);
+    if (field != CB_ERR && wanted > 0 && wanted != field) {
+        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+    }
+    MeasureTexts();
+    Layout();
+    UpdateScrollWidth();
+    RedrawWindow(window_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+int TMainForm::Scale(int value) const { return ScaleToDpi(value, static_cast<int>(dpi_)); }
+
+void TMainForm::MeasureTexts() {
+    textExtents_.assign(std::size(kControls), SIZE{0, 0});
+    WindowDC dc(window_);
+    ScopedSelect font(dc.get(), font_.get());
+    for (size_t i = 0; i < std::size(kControls); ++i) {
+        std::wstring_view caption = kControls[i].caption;
+        GetTextExtentPoint32W(dc.get(), caption.data(), static_cast<int>(caption.size()), &textExtents_[i]);
+    }
+}
+
+void TMainForm::Layout() {
+    RECT client{};
+    GetClientRect(window_, &client);
+    LayoutSize size{client.right - client.left, client.bottom - client.top};
+    HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(kControls)));
+    for (size_t i = 0; i < std::size(kControls); ++i) {
+        const ControlSpec& spec = kControls[i];
+        LayoutRect rect = PlaceAnchored(spec.rect, spec.anchors, kDesignedClient, size, static_cast<int>(dpi_));
+        if (spec.kind == ControlKind::Label && i < textExtents_.size()) {
+            // A label is as large as its text, like the designed ones: where the font is a
+            // little wider than designed, the label grows rather than cutting its text off.
+            rect.width = std::max(rect.width, static_cast<int>(textExtents_[i].cx));
+            rect.height = std::max(rect.height, static_cast<int>(textExtents_[i].cy));
+        }
+        // A drop-down combo box takes the height of its open list; its closed height
+        // follows its font.
+        int height = spec.kind == ControlKind::ComboBox ? rect.height + Scale(kComboDropHeight) : rect.height;
+        HWND control = Control(spec.id);
+        if (positions) {
+            positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width, height,
+                                       SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (positions) EndDeferWindowPos(positions);
+}
+
+SIZE TMainForm::OuterSizeForClient(int clientWidth, int clientHeight) const {
+    RECT outer{0, 0, clientWidth, clientHeight};
+    DWORD style = window_ ? static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)) : kWindowStyle;
+    DWORD exStyle = window_ ? static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)) : 0;
+    AdjustWindowRectExForDpi(&outer, style, TRUE, exStyle, dpi_);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void TMainForm::CentreOnScreen() {
+    SIZE outer = OuterSizeForClient(Scale(kDesignedClient.width), Scale(kDesignedClient.height));
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    const RECT& work = info.rcWork;
+    int left = work.left + (work.right - work.left - outer.cx) / 2;
+    int top = work.top + (work.bottom - work.top - outer.cy) / 2;
+    SetWindowPos(window_, nullptr, left, top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::OnSize() { Layout(); }
+
+void TMainForm::OnGetMinMaxInfo(MINMAXINFO& info) const {
+    if (!window_) return;
+    // The smallest window is the one whose client area is the designed one.
+    SIZE minimum = OuterSizeForClient(Scale(kDesignedClient.width), Scale(kDesignedClient.height));
+    info.ptMinTrackSize = {minimum.cx, minimum.cy};
+}
+
+void TMainForm::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    // The font and the item heights change first, so that the layout that the new size
+    // brings about already sees them.
+    if (dpi != 0 && dpi != dpi_) ApplyDpi(dpi);
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+}
+
+void TMainForm::OnDropFiles(HDROP dropped) {
+    DropHandle drop(dropped);
+    UINT count = DragQueryFileW(drop.get(), 0xFFFFFFFF, nullptr, 0);
+    std::vector<Text> paths;
+    paths.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        UINT length = DragQueryFileW(drop.get(), i, nullptr, 0);
+        std::wstring path(static_cast<size_t>(length) + 1, L'\0');
+        UINT copied = DragQueryFileW(drop.get(), i, path.data(), length + 1);
+        path.resize(copied);
+        if (!path.empty()) paths.push_back(FromWide(path));
+    }
+    services_->actions.DropFiles(*fileList_, paths,
+                                 [this](const Text& path) { services_->commands.OpenDropped(path); });
+}
+
+void TMainForm::OnStartup() {
+    if (startupHandled_) return;
+    startupHandled_ = true;
+    std::vector<Text> arguments = SplitCommandLine(services_->commandLine);
+    if (!arguments.empty()) {
+        services_->storage.LoadProject(arguments.front());
+    } else {
+        services_->state.UpdateCaption();
+    }
+}
+
+void TMainForm::OnActivate(bool active) {
+    // Like a dialog: the control that had the focus gets it back when the window does.
+    if (!active) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window_, focus)) lastFocus_ = focus;
+        return;
+    }
+    if (!lastFocus_ || !IsWindow(lastFocus_)) lastFocus_ = Control(ids::SignToolLocation);
+    SetFocus(lastFocus_);
+}
+
+void TMainForm::OnCommand(int id, int code) {
+    switch (id) {
+        case ids::SignToolLocation:
+        case ids::PFXLocation:
+        case ids::PFXPassword:
+        case ids::ProgramTitle:
+        case ids::ProgramURL:
+            // SignToolLocationChange, PFXLocationChange, PFXPasswordChange,
+            // ProgramTitleChange, ProgramURLChange.
+            if (code == EN_CHANGE) services_->state.SetModified();
+            return;
+        case ids::TimeStampLocation:
+            // TimeStampLocationChange: typed, or picked from the drop-down.
+            if (code == CBN_EDITCHANGE || code == CBN_SELCHANGE) services_->state.SetModified();
+            return;
+        case ids::RFC3161:
+        case ids::TSSHA256:
+        case ids::ClipPassword:
+            // RFC3161Click, TSSHA256Click, ClipPasswordClick.
+            if (code == BN_CLICKED) services_->state.SetModified();
+            return;
+        default:
+            break;
+    }
+    for (size_t group = 0; group < std::size(kRadioGroups); ++group) {
+        for (int item = 0; item < 2; ++item) {
+            if (id == kRadioGroups[group].items[item]) {
+                if (code == BN_CLICKED) RadioClick(group, item);
+                return;
+            }
+        }
+    }
+    if (code != BN_CLICKED) return;  // menu items and accelerators arrive as 0 and 1 as well
+    switch (id) {
+        case ids::SignToolBtn:
+            SignToolBtnClick();
+            break;
+        case ids::PFXBtn:
+            PFXBtnClick();
+            break;
+        case ids::TSBtn:
+            TSBtnClick();
+            break;
+        case ids::AddFileBtn:
+            AddFileBtnClick();
+            break;
+        case ids::FileRemoveBtn:
+            FileRemoveBtnClick();
+            break;
+        case ids::SignBtn:
+            SignBtnClick();
+            break;
+        case ids::New1:
+            New1Click();
+            break;
+        case ids::Open1:
+            Open1Click();
+            break;
+        case ids::Save1:
+            Save1Click();
+            break;
+        case ids::Saveas1:
+            Saveas1Click();
+            break;
+        case ids::Exit1:
+            Exit1Click();
+            break;
+        case ids::WebsiteFAQ1:
+            WebsiteFAQ1Click();
+            break;
+        case ids::About1:
+            About1Click();
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainForm::FormCreate() {
+    services_->settings.LoadSettings();
+    // Drawn double-buffered, children included, so that resizing does not flicker.
+    SetWindowLongPtrW(window_, GWL_EXSTYLE, GetWindowLongPtrW(window_, GWL_EXSTYLE) | WS_EX_COMPOSITED);
+    services_->state.SetBaseCaption(WindowText(window_));
+    services_->state.SetProjectFile(Text());
+    PostMessageW(window_, WM_STARTUP, 0, 0);
+}
+
+bool TMainForm::FormCloseQuery() { return services_->commands.CloseQuery(); }
+
+void TMainForm::SignToolBtnClick() { services_->actions.BrowseSignTool(*signToolField_); }
+
+void TMainForm::PFXBtnClick() { services_->actions.BrowsePfx(*pfxField_); }
+
+void TMainForm::TSBtnClick() {
+    // Editing the list is a per-user setting, not a change of the project.
+    std::vector<Text> servers = ReadServers();
+    if (services_->tsForm.EditServerList(servers)) WriteServers(servers);
+}
+
+void TMainForm::AddFileBtnClick() { services_->actions.AddFiles(*fileList_); }
+
+void TMainForm::FileRemoveBtnClick() { services_->actions.RemoveFile(*fileList_); }
+
+void TMainForm::SignBtnClick() { services_->signing.Run(ReadValues()); }
+
+void TMainForm::RadioClick(size_t group, int item) {
+    // SigPlaceClick, SigHashClick, ResultMsgClick: a click on the item already chosen
+    // changes nothing.
+    if (chosenItems_[group] == item) return;
+    chosenItems_[group] = item;
+    services_->state.SetModified();
+}
+
+void TMainForm::New1Click() { services_->commands.New(); }
+
+void TMainForm::Open1Click() { services_->commands.Open(); }
+
+void TMainForm::Save1Click() { services_->commands.Save(); }
+
+void TMainForm::Saveas1Click() { services_->commands.SaveAs(); }
+
+void TMainForm::Exit1Click() { SendMessageW(window_, WM_CLOSE, 0, 0); }
+
+void TMainForm::WebsiteFAQ1Click() { OpenFaqPage(services_->shell); }
+
+void TMainForm::About1Click() { services_->aboutForm.ShowModal(); }
+
+int TMainForm::ChosenItem(size_t group) const {
+    return IsChecked(Control(kRadioGroups[group].items[1])) ? 1 : 0;
+}
+
+void TMainForm::ChooseItem(size_t group, int item) {
+    SetChecked(Control(kRadioGroups[group].items[0]), item == 0);
+    SetChecked(Control(kRadioGroups[group].items[1]), item == 1);
+    chosenItems_[group] = item;
+}
+
+ProjectValues TMainForm::ReadValues() const {
+    ProjectValues values;
+    values.signToolLocation = WindowText(Control(ids::SignToolLocation));
+    values.pfxLocation = WindowText(Control(ids::PFXLocation));
+    values.pfxPassword = WindowText(Control(ids::PFXPassword));
+    values.timeStampLocation = WindowText(Control(ids::TimeStampLocation));
+    values.rfc3161 = IsChecked(Control(ids::RFC3161));
+    values.timeStampSha256 = IsChecked(Control(ids::TSSHA256));
+    values.clipPassword = IsChecked(Control(ids::ClipPassword));
+    values.programTitle = WindowText(Control(ids::ProgramTitle));
+    values.programUrl = WindowText(Control(ids::ProgramURL));
+    size_t count = fileList_->Count();
+    values.files.reserve(count);
+    for (size_t i = 0; i < count; ++i) values.files.push_back(fileList_->Entry(i));
+    values.sigPlace = static_cast<SignaturePlacement>(ChosenItem(0));
+    values.sigHash = static_cast<SignatureHash>(ChosenItem(1));
+    values.resultMsg = static_cast<ResultMessage>(ChosenItem(2));
+    return values;
+}
+
+void TMainForm::WriteValues(const ProjectValues& values) {
+    SetWindowTextW(Control(ids::SignToolLocation), Wide(values.signToolLocation));
+    SetWindowTextW(Control(ids::PFXLocation), Wide(values.pfxLocation));
+    SetWindowTextW(Control(ids::PFXPassword), Wide(values.pfxPassword));
+    SetWindowTextW(Control(ids::TimeStampLocation), Wide(values.timeStampLocation));
+    SetChecked(Control(ids::RFC3161), values.rfc3161);
+    SetChecked(Control(ids::TSSHA256), values.timeStampSha256);
+    SetChecked(Control(ids::ClipPassword), values.clipPassword);
+    SetWindowTextW(Control(ids::ProgramTitle), Wide(values.programTitle));
+    SetWindowTextW(Control(ids::ProgramURL), Wide(values.programUrl));
+    ChooseItem(0, static_cast<int>(values.sigPlace) == 1 ? 1 : 0);
+    ChooseItem(1, static_cast<int>(values.sigHash) == 1 ? 1 : 0);
+    ChooseItem(2, static_cast<int>(values.resultMsg) == 1 ? 1 : 0);
+    fileList_->Replace(values.files);
+    UpdateScrollWidth();
+}
+
+void TMainForm::SetCaption(const Text& caption) { SetWindowTextW(window_, Wide(caption)); }
+
+std::vector<Text> TMainForm::ReadServers() const {
+    HWND combo = Control(ids::TimeStampLocation);
+    LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    std::vector<Text> servers;
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
+        LRESULT copied = SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+        servers.push_back(FromWide(text));
+    }
+    return servers;
+}
+
+void TMainForm::WriteServers(const std::vector<Text>& servers) {
+    HWND combo = Control(ids::TimeStampLocation);
+    // Emptying the list empties the field too; the field's text is put back unchanged.
+    Text text = WindowText(combo);
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    for (const Text& server : servers) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(server)));
+    SetWindowTextW(combo, Wide(text));
+}
+
+void TMainForm::UpdateScrollWidth() {
+    HWND list = Control(ids::FileList);
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    int widest = 0;
+    {
+        WindowDC dc(list);
+        ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+        std::wstring text;
+        for (LRESULT i = 0; i < count; ++i) {
+            LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+            if (length <= 0) continue;
+            text.resize(static_cast<size_t>(length) + 1);
+            LRESULT copied = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            SIZE extent{};
+            if (copied > 0 && GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(copied), &extent)) {
+                widest = std::max(widest, static_cast<int>(extent.cx));
+            }
+        }
+    }
+    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + Scale(kScrollExtentMargin)), 0);
+}
+
+void TMainForm::ProcessPendingMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // The quit belongs to the main loop: leave it there.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (!PreTranslateMessage(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+bool TMainForm::PreTranslateMessage(MSG& message) {
+    return window_ && IsWindowEnabled(window_) && IsDialogMessageW(window_, &message);
+}
+
+}  // namespace vellumor

@@ -1,0 +1,146 @@
+#pragma once
+// The main window: one control per project value, the file pickers, "Sign Files" and the
+// menu. It holds the project values in its controls and forwards every event to the core.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/main_window_actions.h"
+#include "core/text.h"
+#include "platform/message_boxes.h"
+#include "platform/shell.h"
+#include "project/document_state.h"
+#include "project/project_commands.h"
+#include "project/project_storage.h"
+#include "settings/registry_settings.h"
+#include "settings/timestamp_server_view.h"
+#include "signing/project_view.h"
+#include "signing/signing_run.h"
+#include "ui/gdi_objects.h"
+
+namespace vellumor {
+
+class TAboutForm;
+class TTSForm;
+
+// The private message the window posts to itself at creation; it opens the project named
+// on the command line once the window is on screen.
+inline constexpr UINT WM_STARTUP = WM_USER + 1;
+
+struct MainFormServices {
+    DocumentState& state;
+    MessageBoxes& boxes;
+    MainWindowActions& actions;
+    RegistrySettings& settings;
+    ProjectStorage& storage;
+    ProjectCommands& commands;
+    SigningRun& signing;
+    TTSForm& tsForm;
+    TAboutForm& aboutForm;
+    Shell& shell;
+    // The command line after the program's own name.
+    Text commandLine;
+};
+
+class TMainForm : public ProjectView, public WindowCaption, public TimestampServerView {
+public:
+    TMainForm();
+    ~TMainForm() override;
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // Creates the window hidden, with its controls and menu, and runs FormCreate. The
+    // services must outlive the window. False when the window could not be created.
+    bool Create(HINSTANCE instance, const MainFormServices& services);
+    // Shows the window at the centre of the screen.
+    void Show(int showCommand = SW_SHOWNORMAL);
+    HWND window() const { return window_; }
+    HWND Control(int id) const { return GetDlgItem(window_, id); }
+
+    // Handles the messages that are waiting, then returns.
+    void ProcessPendingMessages();
+    // Gives a message to the window's keyboard navigation (Tab, arrows between radio
+    // buttons, mnemonics); true when it was used there.
+    bool PreTranslateMessage(MSG& message);
+
+    // ProjectView
+    ProjectValues ReadValues() const override;
+    void WriteValues(const ProjectValues& values) override;
+    // WindowCaption
+    void SetCaption(const Text& caption) override;
+    // TimestampServerView
+    std::vector<Text> ReadServers() const override;
+    void WriteServers(const std::vector<Text>& servers) override;
+
+    // The file list's horizontal scroll extent after the widest entry.
+    void UpdateScrollWidth();
+
+private:
+    class EditField;
+    class FileList;
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Message handlers.
+    bool OnCreate();
+    void OnCommand(int id, int code);
+    void OnSize();
+    void OnGetMinMaxInfo(MINMAXINFO& info) const;
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void OnDropFiles(HDROP drop);
+    void OnStartup();
+    void OnActivate(bool active);
+
+    // Event handlers, named after the control and the event.
+    void FormCreate();
+    bool FormCloseQuery();
+    void SignToolBtnClick();
+    void PFXBtnClick();
+    void TSBtnClick();
+    void AddFileBtnClick();
+    void FileRemoveBtnClick();
+    void SignBtnClick();
+    void RadioClick(size_t group, int item);
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void Saveas1Click();
+    void Exit1Click();
+    void WebsiteFAQ1Click();
+    void About1Click();
+
+    void CreateControls();
+    void CreateMainMenu();
+    void ApplyDpi(UINT dpi);
+    void Layout();
+    void MeasureTexts();
+    SIZE OuterSizeForClient(int clientWidth, int clientHeight) const;
+    void CentreOnScreen();
+    int Scale(int value) const;
+    int ChosenItem(size_t group) const;
+    void ChooseItem(size_t group, int item);
+
+    HINSTANCE instance_ = nullptr;
+    HWND window_ = nullptr;
+    std::unique_ptr<MainFormServices> services_;
+    UINT dpi_ = 96;
+    UniqueFont font_;
+    std::unique_ptr<EditField> signToolField_;
+    std::unique_ptr<EditField> pfxField_;
+    std::unique_ptr<FileList> fileList_;
+    // The chosen item of each radio group, so that a click on the item already chosen is
+    // not taken for a change.
+    std::array<int, 3> chosenItems_{0, 0, 0};
+    // The text extent of every control at the current DPI (used for the labels, which are
+    // as wide as their text and never narrower than designed); by table index.
+    std::vector<SIZE> textExtents_;
+    HWND lastFocus_ = nullptr;
+    bool startupHandled_ = false;
+};
+
+}  // namespace vellumor

@@ -1,0 +1,94 @@
+#pragma once
+// The main window's controls as data: kind, caption, rectangle at 96 DPI in the designed
+// client area of 603 x 524, anchors, in tab order (labels stand before the control they
+// name). The window creates, lays out and re-scales its controls by walking this table.
+
+#include "core/anchor_layout.h"
+#include "ui/control_ids.h"
+
+namespace vellumor::main_form {
+
+enum class ControlKind { Label, Edit, PasswordEdit, Button, CheckBox, ComboBox, ListBox, GroupBox, RadioButton };
+
+struct ControlSpec {
+    int id;
+    ControlKind kind;
+    const wchar_t* caption;
+    LayoutRect rect;  // at 96 DPI
+    unsigned anchors;
+};
+
+inline constexpr LayoutSize kDesignedClient{603, 524};
+inline constexpr wchar_t kDesignedCaption[] = L"Vellumor 1.20";
+// Tahoma 8 points: a character height of 11 pixels at 96 DPI.
+inline constexpr wchar_t kFontFace[] = L"Tahoma";
+inline constexpr int kFontPoints = 8;
+inline constexpr int kFileListItemHeight = 13;  // at 96 DPI
+// Extra room after the widest file list entry, at 96 DPI.
+inline constexpr int kScrollExtentMargin = 5;
+
+inline constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;
+inline constexpr unsigned kLeftTopRight = kAnchorLeft | kAnchorTop | kAnchorRight;
+inline constexpr unsigned kTopRight = kAnchorTop | kAnchorRight;
+inline constexpr unsigned kAllSides = kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom;
+inline constexpr unsigned kLeftBottom = kAnchorLeft | kAnchorBottom;
+
+// A radio group shows its two items side by side in two columns under the group's title.
+constexpr LayoutRect RadioRect(LayoutRect group, int column) {
+    int width = (group.width - 10) / 2;
+    return {group.left + 8 + column * width, group.top + 14, width, group.height - 18};
+}
+
+inline constexpr LayoutRect kSigPlaceRect{16, 414, 153, 41};
+inline constexpr LayoutRect kSigHashRect{175, 414, 163, 41};
+inline constexpr LayoutRect kResultMsgRect{344, 414, 152, 41};
+
+using enum ControlKind;
+
+inline constexpr ControlSpec kControls[] = {
+    {ids::Label1, Label, L"SignTool Location", {16, 8, 83, 13}, kLeftTop},
+    {ids::SignToolLocation, Edit, L"", {16, 24, 480, 21}, kLeftTopRight},
+    {ids::SignToolBtn, Button, L"Browse", {511, 24, 75, 21}, kTopRight},
+    {ids::Label2, Label, L"PFX file (optional)", {16, 56, 84, 13}, kLeftTop},
+    {ids::PFXLocation, Edit, L"", {16, 72, 376, 21}, kLeftTopRight},
+    {ids::PWLabel, Label, L"Password (optional)", {399, 56, 95, 13}, kTopRight},
+    {ids::PFXPassword, PasswordEdit, L"", {399, 72, 97, 21}, kTopRight},
+    {ids::PFXBtn, Button, L"Browse", {511, 72, 75, 21}, kTopRight},
+    {ids::Label3, Label, L"Timestamp Service URL (optional)", {16, 104, 160, 13}, kLeftTop},
+    {ids::TimeStampLocation, ComboBox, L"", {16, 120, 480, 21}, kLeftTopRight},
+    {ids::TSBtn, Button, L"Edit List", {511, 120, 75, 21}, kTopRight},
+    {ids::RFC3161, CheckBox, L"RFC 3161 server", {143, 147, 109, 17}, kLeftTop},
+    {ids::TSSHA256, CheckBox, L"SHA256 timestamp", {271, 147, 121, 17}, kLeftTop},
+    {ids::Label4, Label, L"Program Title (optional)", {16, 176, 112, 13}, kLeftTop},
+    {ids::ProgramTitle, Edit, L"", {16, 192, 480, 21}, kLeftTopRight},
+    {ids::Label5, Label, L"Program Web URL (optional)", {16, 223, 136, 13}, kLeftTop},
+    {ids::ProgramURL, Edit, L"", {16, 242, 480, 21}, kLeftTopRight},
+    {ids::Label6, Label, L"Program Files To Sign", {16, 271, 102, 13}, kLeftTop},
+    {ids::FileList, ListBox, L"", {16, 290, 480, 109}, kAllSides},
+    {ids::AddFileBtn, Button, L"Add", {511, 304, 75, 33}, kTopRight},
+    {ids::FileRemoveBtn, Button, L"Remove", {511, 352, 75, 33}, kTopRight},
+    {ids::SigPlace, GroupBox, L"Signature Placement", kSigPlaceRect, kLeftBottom},
+    {ids::SigPlacePrimary, RadioButton, L"Primary", RadioRect(kSigPlaceRect, 0), kLeftBottom},
+    {ids::SigPlaceAppended, RadioButton, L"Appended", RadioRect(kSigPlaceRect, 1), kLeftBottom},
+    {ids::SigHash, GroupBox, L"Signature Hash", kSigHashRect, kLeftBottom},
+    {ids::SigHashSha1, RadioButton, L"SHA1", RadioRect(kSigHashRect, 0), kLeftBottom},
+    {ids::SigHashSha256, RadioButton, L"SHA256", RadioRect(kSigHashRect, 1), kLeftBottom},
+    {ids::ResultMsg, GroupBox, L"Result Message", kResultMsgRect, kLeftBottom},
+    {ids::ResultMsgNormal, RadioButton, L"Normal", RadioRect(kResultMsgRect, 0), kLeftBottom},
+    {ids::ResultMsgVerbose, RadioButton, L"Verbose", RadioRect(kResultMsgRect, 1), kLeftBottom},
+    {ids::ClipPassword, CheckBox, L"Copy password to clipboard", {16, 480, 164, 17}, kLeftBottom},
+    {ids::SignBtn, Button, L"Sign Files", {232, 472, 262, 33}, kLeftBottom},
+};
+
+// The three radio groups: the group box and its two items (index 0 and 1).
+struct RadioGroupIds {
+    int group;
+    int items[2];
+};
+inline constexpr RadioGroupIds kRadioGroups[] = {
+    {ids::SigPlace, {ids::SigPlacePrimary, ids::SigPlaceAppended}},
+    {ids::SigHash, {ids::SigHashSha1, ids::SigHashSha256}},
+    {ids::ResultMsg, {ids::ResultMsgNormal, ids::ResultMsgVerbose}},
+};
+
+}  // namespace vellumor::main_form
