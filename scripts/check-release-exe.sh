@@ -1,22 +1,118 @@
 #!/usr/bin/env bash
-# Checks a built release exe: PE32 for i386, GUI subsystem, and imports only from the
-# system's own DLLs (no MinGW runtime beside it).
-set -eu
+# Checks a built release exe without running it (32-bit code cannot run on this machine).
+#   check-release-exe.sh EXE [CHECK...]     (no CHECK: all of them)
+# format     PE32 for i386, GUI subsystem
+# imports    imports only from the system's own DLLs (no MinGW runtime beside it)
+# stripped   no symbol table and no debug sections
+# optimised  every program source was compiled with -O2 and NDEBUG (compile_commands.json
+#            of the build folder beside EXE)
+# version    version resource 1.20: the fixed file and product version and their texts
+# manifest   embedded manifest: version 1.20.0.0, runs as invoker, common controls 6
+set -eu -o pipefail
 exe=$1
-kind=$(file -b "$exe")
-echo "$kind"
-case "$kind" in
-    "PE32 executable (GUI) Intel 80386"*) ;;
-    *) echo "not a PE32 GUI executable for i386"; exit 1 ;;
-esac
-dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
-echo "imports: $(echo $dlls)"
-allowed=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll shell32.dll ole32.dll oleaut32.dll advapi32.dll crypt32.dll shlwapi.dll msvcrt.dll uxtheme.dll dwmapi.dll shcore.dll version.dll "
-for dll in $dlls; do
-    case "$dll" in api-ms-win-*) continue ;; esac
-    if [[ "$allowed" != *" $dll "* ]]; then
-        echo "unexpected import: $dll"
-        exit 1
+shift
+checks=("$@")
+[ ${#checks[@]} -eq 0 ] && checks=(format imports stripped optimised version manifest)
+objdump=i686-w64-mingw32-objdump
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+check_format() {
+    local kind
+    kind=$(file -b "$exe")
+    echo "file: $kind"
+    case "$kind" in
+        "PE32 executable (GUI) Intel 80386"*) ;;
+        *) fail "not a PE32 GUI executable for i386" ;;
+    esac
+}
+
+check_imports() {
+    local headers dlls allowed dll
+    headers=$($objdump -p "$exe") || { fail "objdump cannot read the exe"; return; }
+    dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
+    [ -n "$dlls" ] || fail "no imports found"
+    echo "imports: $(echo $dlls)"
+    allowed=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll shell32.dll ole32.dll oleaut32.dll advapi32.dll crypt32.dll shlwapi.dll msvcrt.dll uxtheme.dll dwmapi.dll shcore.dll version.dll "
+    for dll in $dlls; do
+        case "$dll" in api-ms-win-*) continue ;; esac
+        [[ "$allowed" == *" $dll "* ]] || fail "unexpected import: $dll"
+    done
+}
+
+check_stripped() {
+    local flags sections debug
+    flags=$($objdump -f "$exe") || { fail "objdump cannot read the exe"; return; }
+    sections=$($objdump -h "$exe") || { fail "objdump cannot read the exe"; return; }
+    if grep -q HAS_SYMS <<<"$flags"; then
+        fail "the exe still has a symbol table"
     fi
+    debug=$(awk '$2 ~ /^\.debug/ { print $2 }' <<<"$sections" | tr '\n' ' ')
+    [ -z "$debug" ] || fail "debug sections: $debug"
+    echo "size: $(stat -c %s "$exe") bytes"
+}
+
+check_optimised() {
+    local commands line source last count=0 before=$failures
+    commands=$(dirname "$exe")/compile_commands.json
+    [ -f "$commands" ] || { fail "no $commands"; return; }
+    while IFS= read -r line; do
+        count=$((count + 1))
+        source=$(sed -n 's/.* -c \([^ "]*\).*/\1/p' <<<"$line")
+        # The last -O on a command line is the one the compiler uses.
+        last=$( (grep -o -- ' -O[0-9a-z]*' <<<"$line" || true) | tail -n 1 | tr -d ' ')
+        [ "$last" = "-O2" ] || fail "$source compiled with ${last:-no -O}"
+        grep -q -- ' -DNDEBUG' <<<"$line" || fail "$source compiled without NDEBUG"
+    done < <(grep '"command":' "$commands" | grep -E -- '/src/[^" ]+\.cpp')
+    [ $count -gt 0 ] || fail "no program sources in $commands"
+    [ $failures -eq $before ] && echo "optimised: $count sources with -O2 and NDEBUG"
+    return 0
+}
+
+check_version() {
+    # VS_FIXEDFILEINFO: signature, structure version 1.0, then the file and the product
+    # version 1.20.0.0, each as two little-endian DWORDs (0x00010014, 0).
+    local fixed="bd04effe00000100""1400010000000000""1400010000000000"
+    local texts name before=$failures
+    [[ "$(xxd -p "$exe" | tr -d '\n')" == *"$fixed"* ]] ||
+        fail "no fixed version 1.20.0.0 in the version resource"
+    texts=$(strings -a -el "$exe")
+    for name in FileVersion ProductVersion; do
+        (grep -A1 -x "$name" <<<"$texts" || true) | tail -n 1 | grep -q -x '1\.20' ||
+            fail "$name text is not 1.20"
+    done
+    grep -q -x Vellumor <<<"$texts" || fail "no product name Vellumor"
+    [ $failures -eq $before ] && echo "version: 1.20"
+    return 0
+}
+
+check_manifest() {
+    local manifest flat
+    manifest=$(strings -a -n 4 "$exe" | sed -n '/<assembly/,/<\/assembly>/p')
+    if [ -z "$manifest" ]; then
+        fail "no embedded manifest"
+        return
+    fi
+    flat=$(tr '\n' ' ' <<<"$manifest")
+    grep -q '<assemblyIdentity[^>]*version="1\.20\.0\.0"' <<<"$flat" ||
+        fail "the manifest's assemblyIdentity is not version 1.20.0.0"
+    grep -q 'requestedExecutionLevel[^>]*level="asInvoker"' <<<"$flat" ||
+        fail "the manifest does not run the program as invoker"
+    grep -q 'Microsoft.Windows.Common-Controls' <<<"$flat" ||
+        fail "the manifest does not ask for the common controls"
+    echo "manifest: $( (grep -o '<assemblyIdentity[^>]*>' <<<"$flat" || true) | head -n 1)"
+}
+
+for check in "${checks[@]}"; do
+    case "$check" in
+        format | imports | stripped | optimised | version | manifest) "check_$check" ;;
+        *) echo "unknown check: $check"; exit 2 ;;
+    esac
 done
+if [ $failures -gt 0 ]; then
+    exit 1
+fi
 echo "ok"

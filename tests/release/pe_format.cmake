@@ -1,3 +1,8 @@
-# The 32-bit release exe cannot run on this machine: check what was built instead.
+# The 32-bit release exe cannot run on this machine: check what was built instead
+# (scripts/check-release-exe.sh says what each check looks at).
 add_test(NAME release.pe32_gui_i386
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-release-exe.sh $<TARGET_FILE:Vellumor>)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-release-exe.sh $<TARGET_FILE:Vellumor> format imports)
+add_test(NAME release.stripped_optimised
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-release-exe.sh $<TARGET_FILE:Vellumor> stripped optimised)
+add_test(NAME release.version_1_20
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-release-exe.sh $<TARGET_FILE:Vellumor> version manifest)

@@ -1,0 +1,157 @@
+; Per-user installer of Vellumor: no administrator rights, everything under the user's own
+; profile and HKEY_CURRENT_USER.
+;
+; Installs Vellumor.exe, its two batch files, README.txt and LICENSE into
+; %LOCALAPPDATA%\Programs\Vellumor, adds a Start-menu shortcut, opens .vlmr project files
+; in Vellumor (HKCU\Software\Classes) and registers an uninstaller with Apps & features.
+; The uninstaller removes all of that; the user's settings (HKCU\Software\Tarnwick) stay
+; unless the user ticks "Remove my settings" or passes /REMOVESETTINGS.
+;
+; Built by CPack (NSIS.template.in defines the values below), or by hand:
+;   makensis -DVERSION=1.20 -DINPUT_DIR=<folder with the five files> -DOUT_FILE=<setup.exe>
+;            [-DNSIS_TARGET=amd64-unicode] [-DICON_FILE=<icon.ico>] vellumor.nsi
+; The shipped installer is x86-unicode around the 32-bit exe; the same script with
+; amd64-unicode around the 64-bit exe is the one the tests run.
+
+!ifndef VERSION | INPUT_DIR | OUT_FILE
+  !error "VERSION, INPUT_DIR and OUT_FILE must be defined"
+!endif
+!ifndef NSIS_TARGET
+  !define NSIS_TARGET x86-unicode
+!endif
+Target ${NSIS_TARGET}
+
+!define APP_NAME "Vellumor"
+!define APP_EXE "Vellumor.exe"
+!define PUBLISHER "Tarnwick"
+!define PROG_ID "Vellumor.Project"
+!define PROJECT_EXT ".vlmr"
+!define CLASSES_KEY "Software\Classes"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellumor"
+!define SETTINGS_PARENT_KEY "Software\Tarnwick"
+!define SETTINGS_KEY "Software\Tarnwick\Vellumor"
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+!include "Integration.nsh"
+
+Name "${APP_NAME} ${VERSION}"
+OutFile "${OUT_FILE}"
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\${APP_NAME}"
+; A reinstall or an update goes where the last installation went.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+ManifestSupportedOS all
+BrandingText "${APP_NAME} ${VERSION}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=1033 "ProductName" "${APP_NAME}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} ${VERSION} Setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
+
+!ifdef ICON_FILE
+  !define MUI_ICON "${ICON_FILE}"
+  !define MUI_UNICON "${ICON_FILE}"
+!endif
+!define MUI_ABORTWARNING
+
+!insertmacro MUI_PAGE_LICENSE "${INPUT_DIR}/LICENSE"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${APP_EXE}"
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${APP_NAME}"
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_COMPONENTSPAGE_TEXT_TOP "${APP_NAME}, its Start-menu shortcut and its .vlmr file association are removed. Your settings (last-used folders and timestamp servers) are kept unless you tick the box."
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+Section "${APP_NAME}" SecProgram
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  File "${INPUT_DIR}/${APP_EXE}"
+  File "${INPUT_DIR}/Stampel.bat"
+  File "${INPUT_DIR}/StampelCL.bat"
+  File "${INPUT_DIR}/README.txt"
+  File "${INPUT_DIR}/LICENSE"
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+  CreateShortcut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\${APP_EXE}" "" "$INSTDIR\${APP_EXE}" 0
+
+  ; Project files: opened in Vellumor with the project path as its first argument, shown
+  ; with the program's icon. OpenWithProgids keeps Vellumor in "Open with" even when the
+  ; user later picks another default.
+  WriteRegStr HKCU "${CLASSES_KEY}\${PROJECT_EXT}" "" "${PROG_ID}"
+  WriteRegStr HKCU "${CLASSES_KEY}\${PROJECT_EXT}\OpenWithProgids" "${PROG_ID}" ""
+  WriteRegStr HKCU "${CLASSES_KEY}\${PROG_ID}" "" "${APP_NAME} project"
+  WriteRegStr HKCU "${CLASSES_KEY}\${PROG_ID}\DefaultIcon" "" "$INSTDIR\${APP_EXE},0"
+  WriteRegStr HKCU "${CLASSES_KEY}\${PROG_ID}\shell\open\command" "" '"$INSTDIR\${APP_EXE}" "%1"'
+  ${NotifyShell_AssocChanged}
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${APP_EXE},0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "-un.${APP_NAME}"
+  ; Only what the installer put there: anything else the user saved in the folder stays,
+  ; and then so does the folder.
+  Delete "$INSTDIR\${APP_EXE}"
+  Delete "$INSTDIR\Stampel.bat"
+  Delete "$INSTDIR\StampelCL.bat"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENSE"
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR"
+
+  Delete "$SMPROGRAMS\${APP_NAME}.lnk"
+
+  ; The extension's default goes only while it is still ours: another program may have
+  ; taken .vlmr over since.
+  ReadRegStr $0 HKCU "${CLASSES_KEY}\${PROJECT_EXT}" ""
+  ${If} $0 == "${PROG_ID}"
+    DeleteRegValue HKCU "${CLASSES_KEY}\${PROJECT_EXT}" ""
+  ${EndIf}
+  DeleteRegValue HKCU "${CLASSES_KEY}\${PROJECT_EXT}\OpenWithProgids" "${PROG_ID}"
+  DeleteRegKey /ifempty HKCU "${CLASSES_KEY}\${PROJECT_EXT}\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "${CLASSES_KEY}\${PROJECT_EXT}"
+  DeleteRegKey HKCU "${CLASSES_KEY}\${PROG_ID}"
+  ${NotifyShell_AssocChanged}
+
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
+
+Section /o "un.Remove my settings" SecRemoveSettings
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
+  DeleteRegKey /ifempty HKCU "${SETTINGS_PARENT_KEY}"
+SectionEnd
+
+Function un.onInit
+  ; A silent uninstall keeps the settings too, unless it is asked to drop them.
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/REMOVESETTINGS" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecRemoveSettings}
+  ${EndIf}
+FunctionEnd
