@@ -1,0 +1,136 @@
+#include "platform/win32/windows_file_storage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/win32/wide.h"
+
+namespace vellumor::win32 {
+
+namespace {
+
+// Owns a file handle; CreateFileW reports failure as INVALID_HANDLE_VALUE.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { reset(INVALID_HANDLE_VALUE); }
+
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+    HANDLE release() {
+        HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+    // Closing a written file can report a write that failed late, so the answer counts.
+    bool Close() {
+        HANDLE handle = release();
+        return handle == INVALID_HANDLE_VALUE || handle == nullptr || CloseHandle(handle);
+    }
+
+private:
+    void reset(HANDLE handle) {
+        if (valid()) CloseHandle(handle_);
+        handle_ = handle;
+    }
+
+    HANDLE handle_;
+};
+
+// ReadFile and WriteFile move at most a DWORD at a time; a gigabyte per call keeps well
+// inside that.
+constexpr size_t kChunk = size_t{1} << 30;
+
+Status WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min(bytes.size(), kChunk));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return LastError();
+        if (written == 0) return Status::Error(ErrorText(ERROR_WRITE_FAULT));
+        bytes.remove_prefix(written);
+    }
+    return Status::Ok();
+}
+
+// A name beside the target that no other file has yet: the target's own name plus a
+// suffix, so it lands in the same folder (and on the same volume) whatever form the
+// path has.
+FileHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
+    static unsigned counter = 0;
+    LARGE_INTEGER ticks{};
+    QueryPerformanceCounter(&ticks);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long long unique = static_cast<unsigned long long>(ticks.QuadPart) * 31 + GetCurrentProcessId() +
+                                    static_cast<unsigned long long>(++counter) * 7919;
+        temporaryPath = path + u".~" + Utf8ToText(std::to_string(unique % 100000000ull)) + u".tmp";
+        FileHandle file(CreateFileW(Wide(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.valid() || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
+            return file;
+        }
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return FileHandle(INVALID_HANDLE_VALUE);
+}
+
+}  // namespace
+
+FileContent WindowsFileStorage::ReadAll(const Text& path) {
+    // Others may read along, but nobody may be writing: a file open for writing elsewhere
+    // counts as locked.
+    FileHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return {LastError(), {}};
+    // A console, a serial port or a pipe would wait for input that never comes.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return {Status::Error(u"Not an ordinary file"), {}};
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) return {LastError(), {}};
+    FileContent content;
+    if (static_cast<unsigned long long>(size.QuadPart) > content.bytes.max_size()) {
+        return {Status::Error(ErrorText(ERROR_NOT_ENOUGH_MEMORY)), {}};
+    }
+    content.bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t filled = 0;
+    while (filled < content.bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min(content.bytes.size() - filled, kChunk));
+        DWORD read = 0;
+        if (!ReadFile(file.get(), content.bytes.data() + filled, chunk, &read, nullptr)) return {LastError(), {}};
+        if (read == 0) break;  // shorter than its size said: take what is there
+        filled += read;
+    }
+    content.bytes.resize(filled);
+    return content;
+}
+
+Status WindowsFileStorage::WriteAtomically(const Text& path, std::string_view bytes) {
+    // A read-only file is not to be written, but MoveFileExW replaces one on some
+    // systems: refuse it before anything is written.
+    DWORD attributes = GetFileAttributesW(Wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return Status::Error(ErrorText(ERROR_ACCESS_DENIED));
+    }
+
+    Text temporaryPath;
+    FileHandle file = CreateTemporaryBeside(path, temporaryPath);
+    if (!file.valid()) return LastError();
+
+    Status status = WriteAll(file.get(), bytes);
+    // The content must be on disk before the rename makes it the project file.
+    if (status.ok() && !FlushFileBuffers(file.get())) status = LastError();
+    if (!file.Close() && status.ok()) status = LastError();
+    if (status.ok() &&
+        !MoveFileExW(Wide(temporaryPath), Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        status = LastError();
+    }
+    if (!status.ok()) DeleteFileW(Wide(temporaryPath));
+    return status;
+}
+
+}  // namespace vellumor::win32
