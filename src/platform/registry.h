@@ -17,7 +17,7 @@ struct RegistryString {
 };
 
 class Registry {
-public:
+  public:
     virtual ~Registry() = default;
 
     // Opens HKEY_CURRENT_USER\keyPath with full access, creating it (and any missing key

@@ -9,16 +9,19 @@ namespace vellumor::e2e {
 namespace {
 
 const std::wstring kBase = L"Vellumor 1.20";
-const std::wstring kAskClose = L"The current project has unsaved changes. Do you want to save them before closing?";
+const std::wstring kAskClose =
+    L"The current project has unsaved changes. Do you want to save them before closing?";
 const std::wstring kAskNew =
     L"The current project has unsaved changes. Do you want to save them before resetting all values?";
 const std::wstring kAskOpen =
     L"The current project has unsaved changes. Do you want to save them before opening a new file?";
 
-bool Contains(const std::string& bytes, const std::string& part) { return bytes.find(part) != std::string::npos; }
+bool Contains(const std::string& bytes, const std::string& part) {
+    return bytes.find(part) != std::string::npos;
+}
 
 class ProjectCommandsE2eTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { app.WaitForCaption(kBase + L" - Untitled"); }
 
     // A change by the user: the project becomes modified.
@@ -84,7 +87,8 @@ TEST_F(ProjectCommandsE2eTest, SaveAsWritesThroughTheDialogAndSaveWritesAgainWit
     app.WaitForCaption(kBase + L" - saved job.vlmr *");
     app.ChooseMenu(ids::Save1);  // fails if any dialog or box stays open
     app.WaitForCaption(kBase + L" - saved job.vlmr");
-    bytes = WaitForFile(path, [](const std::string& b) { return Contains(b, "ProgramTitle=Second title\r\n"); });
+    bytes =
+        WaitForFile(path, [](const std::string& b) { return Contains(b, "ProgramTitle=Second title\r\n"); });
     EXPECT_FALSE(Contains(bytes, "First title"));
 
     // Save as on a titled project starts from its own file.

@@ -25,7 +25,7 @@ LaunchOptions WithArguments(const std::wstring& arguments) {
 }
 
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ClearSettings(); }
     TempFolder folder;
 };
@@ -48,10 +48,10 @@ TEST_F(StartupTest, WithoutArgumentsTheProjectIsUntitledAndTheFirstRunMakesOnlyT
     std::optional<std::wstring> servers = ReadSetting(L"TSServers");
     ASSERT_TRUE(servers.has_value());
     std::wstring expected;
-    for (const wchar_t* item : {L"http://timestamp.comodoca.com/authenticode",
-                                L"http://timestamp.comodoca.com/rfc3161",
-                                L"http://timestamp.verisign.com/scripts/timestamp.dll",
-                                L"http://timestamp.globalsign.com/?signature=sha2"}) {
+    for (const wchar_t* item :
+         {L"http://timestamp.comodoca.com/authenticode", L"http://timestamp.comodoca.com/rfc3161",
+          L"http://timestamp.verisign.com/scripts/timestamp.dll",
+          L"http://timestamp.globalsign.com/?signature=sha2"}) {
         expected += std::wstring(item) + L"\r\n";
     }
     EXPECT_EQ(*servers, expected);

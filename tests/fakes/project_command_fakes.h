@@ -18,7 +18,7 @@ namespace vellumor::testing {
 // as the real project file does: success settles the document state with the path,
 // failure shows its error and changes nothing.
 class ScriptedProjectStorage : public ProjectStorage {
-public:
+  public:
     ScriptedProjectStorage(DocumentState& state, MessageBoxes& boxes) : state_(state), boxes_(boxes) {}
 
     std::deque<bool> saveResults;
@@ -49,7 +49,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static bool Next(std::deque<bool>& script) {
         if (script.empty()) return true;
         bool next = script.front();
@@ -63,7 +63,7 @@ private:
 
 // Counts the settings writes and notes how many boxes had been shown by then.
 class RecordingSettingsWriter : public SettingsWriter {
-public:
+  public:
     explicit RecordingSettingsWriter(const std::vector<FakeMessageBoxes::Shown>& shown) : shown_(shown) {}
 
     int saves = 0;
@@ -74,7 +74,7 @@ public:
         boxesShownBefore.push_back(shown_.size());
     }
 
-private:
+  private:
     const std::vector<FakeMessageBoxes::Shown>& shown_;
 };
 

@@ -36,7 +36,7 @@ struct StoredValue {
 };
 
 class InMemoryRegistry : public Registry {
-public:
+  public:
     using Values = std::map<Text, StoredValue, RegistryNameLess>;
     std::map<Text, Values, RegistryNameLess> keys;
 
@@ -88,7 +88,7 @@ public:
         return Status::Ok();
     }
 
-private:
+  private:
     // Like the registry, making a key makes every missing key above it.
     void AddKey(const Text& path) {
         for (size_t at = path.find(u'\\'); at != Text::npos; at = path.find(u'\\', at + 1)) {
@@ -101,7 +101,7 @@ private:
 // The timestamp field's drop-down: its items, and the field's own text which replacing
 // the items leaves alone.
 class FakeServerDropDown : public TimestampServerView {
-public:
+  public:
     std::vector<Text> items;
     int writes = 0;
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-
 #include <string>
 #include <vector>
 
@@ -33,13 +32,20 @@ const SplitCase kSplitCases[] = {
     {"two words", u"first.vlmr second.vlmr", {u"first.vlmr", u"second.vlmr"}},
     {"runs of spaces around", u"   a    b   ", {u"a", u"b"}},
     {"tab, CR and LF separate", u"a\tb\r\nc", {u"a", u"b", u"c"}},
-    {"every control character separates", u"\x01" u"a\x1f" u"b\x0b" u"c", {u"a", u"b", u"c"}},
+    {"every control character separates",
+     u"\x01"
+     u"a\x1f"
+     u"b\x0b"
+     u"c",
+     {u"a", u"b", u"c"}},
     {"NUL separates", TextView(kWithNul, 3), {u"a", u"b"}},
-    {"DEL is an ordinary character", u"a\x7f" u"b", {u"a\x7f" u"b"}},
+    {"DEL is an ordinary character",
+     u"a\x7f"
+     u"b",
+     {u"a\x7f"
+      u"b"}},
     {"no-break space is an ordinary character", u"a\u00a0b", {u"a\u00a0b"}},
-    {"quoted path with spaces",
-     u"\"C:\\My Projects\\job one.vlmr\"",
-     {u"C:\\My Projects\\job one.vlmr"}},
+    {"quoted path with spaces", u"\"C:\\My Projects\\job one.vlmr\"", {u"C:\\My Projects\\job one.vlmr"}},
     {"quoted path then a second argument",
      u"\"C:\\My Projects\\job one.vlmr\" other.vlmr",
      {u"C:\\My Projects\\job one.vlmr", u"other.vlmr"}},
@@ -92,8 +98,9 @@ TEST(SplitCommandLineTest, OnlyTheFirstArgumentIsTheProjectAndTheRestStayInOrder
 }
 
 TEST(CommandLineArgumentsTest, LeavesOutTheProgramsOwnName) {
-    EXPECT_EQ(CommandLineArguments(u"\"C:\\Program Files\\Vellumor\\Vellumor.exe\" \"C:\\p q\\x.vlmr\" extra"),
-              (std::vector<Text>{u"C:\\p q\\x.vlmr", u"extra"}));
+    EXPECT_EQ(
+        CommandLineArguments(u"\"C:\\Program Files\\Vellumor\\Vellumor.exe\" \"C:\\p q\\x.vlmr\" extra"),
+        (std::vector<Text>{u"C:\\p q\\x.vlmr", u"extra"}));
     EXPECT_EQ(CommandLineArguments(u"Vellumor.exe"), std::vector<Text>{});
     EXPECT_EQ(CommandLineArguments(u"Vellumor.exe   "), std::vector<Text>{});
     EXPECT_EQ(CommandLineArguments(u""), std::vector<Text>{});

@@ -21,7 +21,8 @@ using testing::ScriptedProjectStorage;
 
 const Text kAskNew =
     u"The current project has unsaved changes. Do you want to save them before resetting all values?";
-const Text kAskOpen = u"The current project has unsaved changes. Do you want to save them before opening a new file?";
+const Text kAskOpen =
+    u"The current project has unsaved changes. Do you want to save them before opening a new file?";
 const Text kAskClose = u"The current project has unsaved changes. Do you want to save them before closing?";
 
 const Text kBase = u"Vellumor 1.20";
@@ -32,7 +33,7 @@ const Text kRemembered = u"C:\\Remembered\\";
 
 // File dialogs answered per kind, so a script does not depend on which comes first.
 class DialogsByKind : public FileDialogs {
-public:
+  public:
     struct Request {
         FileDialogKind kind;
         Text initialFolder;
@@ -67,7 +68,7 @@ ProjectValues SomeValues() {
 }
 
 class ProjectCommandsTest : public ::testing::Test {
-protected:
+  protected:
     ProjectCommandsTest() {
         state.SetBaseCaption(kBase);
         folders.projectDir = kRemembered;
@@ -91,8 +92,8 @@ protected:
     RememberedFolders folders;
     RecordingSettingsWriter settings{boxes.shown};
     int pendingProcessed = 0;
-    ProjectCommands commands{
-        ProjectCommandServices{state, view, storage, dialogs, boxes, folders, settings, [this] { ++pendingProcessed; }}};
+    ProjectCommands commands{ProjectCommandServices{state, view, storage, dialogs, boxes, folders, settings,
+                                                    [this] { ++pendingProcessed; }}};
 };
 
 // ---- The table: every command × modified or not × every answer × every way the save can go.
@@ -116,8 +117,8 @@ struct Flow {
 std::string Describe(const Flow& f) {
     const char* commandNames[] = {"New", "Open", "Close"};
     const char* answerNames[] = {"Yes", "No", "Cancel"};
-    const char* saveNames[] = {"SavedThroughDialog", "SaveDialogCancelled", "DialogWriteFails", "SavedInPlace",
-                               "InPlaceWriteFails"};
+    const char* saveNames[] = {"SavedThroughDialog", "SaveDialogCancelled", "DialogWriteFails",
+                               "SavedInPlace", "InPlaceWriteFails"};
     return std::string(commandNames[int(f.command)]) + (f.modified ? "_Modified_" : "_Unmodified_") +
            answerNames[int(f.answer)] + "_" + saveNames[int(f.save)];
 }
@@ -139,9 +140,15 @@ TEST_P(CommandFlowTest, AsksSavesAndGoesOnOrStops) {
 
     bool closeAllowed = false;
     switch (f.command) {
-        case Command::New: commands.New(); break;
-        case Command::Open: commands.Open(); break;
-        case Command::Close: closeAllowed = commands.CloseQuery(); break;
+        case Command::New:
+            commands.New();
+            break;
+        case Command::Open:
+            commands.Open();
+            break;
+        case Command::Close:
+            closeAllowed = commands.CloseQuery();
+            break;
     }
 
     // What the rules say should have happened.
@@ -151,13 +158,16 @@ TEST_P(CommandFlowTest, AsksSavesAndGoesOnOrStops) {
     const bool writeTried = saveTried && f.save != SaveOutcome::DialogCancelled;
     const bool saved = writeTried && writeOk;
     const bool goesOn = !asked || f.answer == Answer::No || saved;
-    const Text question = f.command == Command::New ? kAskNew : f.command == Command::Open ? kAskOpen : kAskClose;
+    const Text question = f.command == Command::New    ? kAskNew
+                          : f.command == Command::Open ? kAskOpen
+                                                       : kAskClose;
 
     // The question, and nothing else but a save error.
     std::vector<FakeMessageBoxes::Shown> expectedBoxes;
     if (asked) expectedBoxes.push_back({FakeMessageBoxes::Shown::Confirm, question});
     if (writeTried && !writeOk) {
-        expectedBoxes.push_back({FakeMessageBoxes::Shown::Error, u"Error saving " + (titled ? kCurrent : kSavedAs)});
+        expectedBoxes.push_back(
+            {FakeMessageBoxes::Shown::Error, u"Error saving " + (titled ? kCurrent : kSavedAs)});
     }
     EXPECT_EQ(boxes.shown, expectedBoxes);
 
@@ -217,9 +227,9 @@ std::vector<Flow> AllFlows() {
     for (Command command : {Command::New, Command::Open, Command::Close}) {
         for (bool modified : {false, true}) {
             for (Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
-                for (SaveOutcome save : {SaveOutcome::ThroughDialog, SaveOutcome::DialogCancelled,
-                                         SaveOutcome::DialogWriteFails, SaveOutcome::InPlace,
-                                         SaveOutcome::InPlaceWriteFails}) {
+                for (SaveOutcome save :
+                     {SaveOutcome::ThroughDialog, SaveOutcome::DialogCancelled, SaveOutcome::DialogWriteFails,
+                      SaveOutcome::InPlace, SaveOutcome::InPlaceWriteFails}) {
                     flows.push_back({command, modified, answer, save});
                 }
             }
@@ -398,7 +408,8 @@ TEST_F(ProjectCommandsTest, ADroppedFileIsOpenedWithoutADialogAndTheFolderStays)
     Prepare(kCurrent, true);
     boxes.answers = {Answer::No};
     commands.OpenDropped(kOpened);
-    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBoxes::Shown>{{FakeMessageBoxes::Shown::Confirm, kAskOpen}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<FakeMessageBoxes::Shown>{{FakeMessageBoxes::Shown::Confirm, kAskOpen}}));
     EXPECT_TRUE(dialogs.requests.empty());
     EXPECT_EQ(storage.loaded, std::vector<Text>{kOpened});
     EXPECT_EQ(folders.projectDir, kRemembered);

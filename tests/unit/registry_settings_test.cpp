@@ -103,7 +103,8 @@ TEST(RegistrySettingsTest, RoundTripsFoldersAndTheServerList) {
 
     EXPECT_EQ(registry.Value(kSettings, u"ProjectDir"), (StoredValue{RegistryType::Sz, u"C:\\Projects\\"}));
     EXPECT_EQ(registry.Value(kSettings, u"TSServers"),
-              (StoredValue{RegistryType::Sz, u"http://ts.example.test/one\r\n\r\nhttp://ts.example.test/two?x=1\r\n"}));
+              (StoredValue{RegistryType::Sz,
+                           u"http://ts.example.test/one\r\n\r\nhttp://ts.example.test/two?x=1\r\n"}));
 
     Session second(registry);
     second.settings.LoadSettings();
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerListCase{"spaces_kept", u"  a  \r\n", {u"  a  "}},
                       ServerListCase{"empty_gives_built_in", u"", DefaultTimestampServers()},
                       ServerListCase{"nul_ends_the_text", Text(u"a\r\nb\0c\r\n", 8), {u"a", u"b"}},
-                      ServerListCase{"nul_first_reads_as_empty", Text(u"\0a\r\n", 4), DefaultTimestampServers()}),
+                      ServerListCase{"nul_first_reads_as_empty", Text(u"\0a\r\n", 4),
+                                     DefaultTimestampServers()}),
     [](const ::testing::TestParamInfo<ServerListCase>& p) { return std::string(p.param.name); });
 
 TEST(RegistrySettingsTest, ExpandableStringsAreTakenUnexpanded) {

@@ -17,7 +17,7 @@ const wchar_t kCompany[] = L"Software\\Tarnwick";
 const wchar_t kSettings[] = L"Software\\Tarnwick\\Vellumor";
 
 class DropDown : public TimestampServerView {
-public:
+  public:
     std::vector<Text> items;
     std::vector<Text> ReadServers() const override { return items; }
     void WriteServers(const std::vector<Text>& servers) override { items = servers; }
@@ -59,8 +59,9 @@ struct RawValue {
 RawValue ReadRaw(const wchar_t* path, const wchar_t* name) {
     RawValue value;
     DWORD size = 0;
-    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, path, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type, nullptr, &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegGetValueW(HKEY_CURRENT_USER, path, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type, nullptr, &size),
+        ERROR_SUCCESS);
     value.data.resize(size);
     EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, path, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
                            value.data.data(), &size),
@@ -72,7 +73,8 @@ RawValue ReadRaw(const wchar_t* path, const wchar_t* name) {
 // Stores raw bytes of a wide text (NULs and all) under the settings key.
 void PutRaw(const wchar_t* name, DWORD type, std::wstring_view units, size_t extraBytes = 0) {
     UniqueRegistryKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                              nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(units.data()),
                              static_cast<DWORD>(units.size() * sizeof(wchar_t) + extraBytes)),
@@ -80,7 +82,7 @@ void PutRaw(const wchar_t* name, DWORD type, std::wstring_view units, size_t ext
 }
 
 class WindowsRegistryTest : public ::testing::Test {
-protected:
+  protected:
     // Every test starts as a first run, whatever ran before it in this prefix.
     void SetUp() override {
         LSTATUS result = RegDeleteTreeW(HKEY_CURRENT_USER, kCompany);
@@ -116,7 +118,8 @@ TEST_F(WindowsRegistryTest, FirstRunCreatesOnlyTheCompanyKeyAndTheValuesAppearAt
     RawValue pfx = ReadRaw(kSettings, L"PFXDir");
     EXPECT_EQ(pfx.type, static_cast<DWORD>(REG_SZ));
     ASSERT_EQ(pfx.data.size(), (9u + 1u) * sizeof(wchar_t));
-    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(pfx.data.data()), 10), std::wstring(L"D:\\Certs\\\0", 10));
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(pfx.data.data()), 10),
+              std::wstring(L"D:\\Certs\\\0", 10));
 
     RawValue servers = ReadRaw(kSettings, L"TSServers");
     EXPECT_EQ(servers.type, static_cast<DWORD>(REG_SZ));
@@ -154,7 +157,8 @@ TEST_F(WindowsRegistryTest, AnEmptyListWrittenGivesTheBuiltInListBack) {
 TEST_F(WindowsRegistryTest, ExpandableStringsAreReadUnexpanded) {
     PutRaw(L"ProjectDir", REG_EXPAND_SZ, std::wstring_view(L"%SystemRoot%\\Projects\\", 23));
     WindowsRegistry registry;
-    EXPECT_EQ(registry.ReadString(u"Software\\Tarnwick\\Vellumor", u"ProjectDir"), Text(u"%SystemRoot%\\Projects\\"));
+    EXPECT_EQ(registry.ReadString(u"Software\\Tarnwick\\Vellumor", u"ProjectDir"),
+              Text(u"%SystemRoot%\\Projects\\"));
 }
 
 TEST_F(WindowsRegistryTest, TextEndsAtTheFirstNulAndNeedNotEndInOne) {
@@ -199,7 +203,8 @@ TEST_F(WindowsRegistryTest, ReadingNeverCreatesTheKey) {
 
 TEST_F(WindowsRegistryTest, ALongValueIsReadWhole) {
     Text longList;
-    for (int i = 0; i < 4000; ++i) longList += u"http://server" + Utf8ToText(std::to_string(i)) + u".example.test/\r\n";
+    for (int i = 0; i < 4000; ++i)
+        longList += u"http://server" + Utf8ToText(std::to_string(i)) + u".example.test/\r\n";
     WindowsRegistry registry;
     ASSERT_TRUE(registry.WriteStrings(u"Software\\Tarnwick\\Vellumor", {{u"TSServers", longList}}).ok());
     EXPECT_EQ(registry.ReadString(u"Software\\Tarnwick\\Vellumor", u"TSServers"), longList);

@@ -15,8 +15,8 @@ bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // Opens the key with full access, creating it and any missing key above it.
 LSTATUS OpenOrCreate(const Text& keyPath, UniqueRegistryKey& key) {
-    return RegCreateKeyExW(HKEY_CURRENT_USER, Wide(keyPath), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                           nullptr, key.put(), nullptr);
+    return RegCreateKeyExW(HKEY_CURRENT_USER, Wide(keyPath), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
 }
 
 }  // namespace
@@ -63,7 +63,8 @@ Status WindowsRegistry::WriteStrings(const Text& keyPath, const std::vector<Regi
         // The terminating NUL is part of a REG_SZ value's data.
         const size_t units = value.value.size() + 1;
         if (units > std::numeric_limits<DWORD>::max() / sizeof(wchar_t)) return Failed(ERROR_INVALID_DATA);
-        result = RegSetValueExW(key.get(), Wide(value.name), 0, REG_SZ, reinterpret_cast<const BYTE*>(Wide(value.value)),
+        result = RegSetValueExW(key.get(), Wide(value.name), 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(Wide(value.value)),
                                 static_cast<DWORD>(units * sizeof(wchar_t)));
         if (result != ERROR_SUCCESS) return Failed(result);
     }

@@ -11,7 +11,7 @@ namespace vellumor::win32 {
 
 // Owns one open registry key and closes it when it goes.
 class UniqueRegistryKey {
-public:
+  public:
     UniqueRegistryKey() = default;
     ~UniqueRegistryKey() { Reset(); }
     UniqueRegistryKey(const UniqueRegistryKey&) = delete;
@@ -34,7 +34,7 @@ public:
     }
     HKEY release() { return std::exchange(key_, nullptr); }
 
-private:
+  private:
     void Reset() {
         if (key_) RegCloseKey(std::exchange(key_, nullptr));
     }
@@ -43,7 +43,7 @@ private:
 };
 
 class WindowsRegistry : public Registry {
-public:
+  public:
     Status CreateKey(const Text& keyPath) override;
     std::optional<Text> ReadString(const Text& keyPath, const Text& valueName) override;
     Status WriteStrings(const Text& keyPath, const std::vector<RegistryString>& values) override;
