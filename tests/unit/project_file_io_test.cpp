@@ -220,6 +220,22 @@ TEST_F(ProjectFileIoTest, UndecryptablePasswordLoadsEmptyAndTheRestStill) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(ProjectFileIoTest, HugeLinesAndManyLinesLoad) {
+    std::string longLine = "SignTool=a\r\nProgramTitle=" + std::string(10 * 1024 * 1024, 'x') + "\r\nPFX=b\r\n";
+    storage.files[u"C:\\long.vlmr"] = longLine;
+    ASSERT_TRUE(Io().LoadProject(u"C:\\long.vlmr"));
+    EXPECT_EQ(view.values.programTitle.size(), 10u * 1024 * 1024);
+    EXPECT_EQ(view.values.pfxLocation, u"b");
+
+    std::string manyLines;
+    for (int n = 0; n < 1000000; ++n) manyLines += (n % 2) ? "Unknown=value\n" : "no equals sign\r";
+    manyLines += "ResultVerbose=Yes";
+    storage.files[u"C:\\many.vlmr"] = manyLines;
+    ASSERT_TRUE(Io().LoadProject(u"C:\\many.vlmr"));
+    EXPECT_EQ(view.values.resultMsg, ResultMessage::Verbose);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(ProjectFileIoTest, ProjectWithManyFilesLoadsWithOneKeyPerLineAndLookUp) {
     constexpr size_t kFiles = 100000;
     view.values = Full();
