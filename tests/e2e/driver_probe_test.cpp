@@ -134,12 +134,11 @@ TEST_F(DriverProbeTest, MessageBoxIsReadAndAnswered) {
     EXPECT_THROW(box.Press(L"Maybe"), DriverError);
     box.Press(L"No");
     EXPECT_FALSE(box.IsOpen());
-    app.Sync();
+    // Press returns once the program has gone on: the caption already tells the answer.
     EXPECT_EQ(app.Caption(), L"box answered: " + std::to_wstring(IDNO));
 
     app.StartClick(probe::BoxBtn);
     app.WaitForMessageBox().PressId(IDCANCEL);
-    app.Sync();
     EXPECT_EQ(app.Caption(), L"box answered: " + std::to_wstring(IDCANCEL));
 }
 
@@ -167,7 +166,6 @@ TEST_F(DriverProbeTest, ListSelectionIsSetAndRead) {
     folder.WriteFile(L"one.exe");
     app.StartClick(probe::FilesBtn);
     app.WaitForFileDialog().Choose(folder.PathOf(L"one.exe"));
-    app.Sync();
     EXPECT_EQ(app.ListSelection(probe::List), -1);
     app.SelectListItem(probe::List, 0);
     EXPECT_EQ(app.ListSelection(probe::List), 0);
@@ -208,7 +206,6 @@ TEST_P(DriverFileDialogTest, SeveralQuotedFilesAreChosen) {
     FileDialog dialog = app.WaitForFileDialog();
     EXPECT_EQ(dialog.Caption(), L"Probe Files");
     dialog.Choose(folder.PathOf(L"a.exe"));
-    app.Sync();
     EXPECT_EQ(app.Caption(), L"files: 1");
 
     // Bare names resolve in the dialog's current folder.
@@ -216,7 +213,6 @@ TEST_P(DriverFileDialogTest, SeveralQuotedFilesAreChosen) {
     dialog = app.WaitForFileDialog();
     dialog.GoToFolder(folder.Path());
     dialog.Choose(L"\"a.exe\" \"b c.exe\"");
-    app.Sync();
     EXPECT_EQ(app.Caption(), L"files: 2");
     EXPECT_THAT(app.ListItems(probe::List),
                 ElementsAre(folder.PathOf(L"a.exe"), folder.PathOf(L"a.exe"), folder.PathOf(L"b c.exe")));
@@ -229,7 +225,6 @@ TEST_P(DriverFileDialogTest, CancelledDialogChoosesNothing) {
     dialog.SetFileName(L"typed but cancelled.exe");
     EXPECT_EQ(dialog.FileName(), L"typed but cancelled.exe");
     dialog.Cancel();
-    app.Sync();
     EXPECT_EQ(app.Caption(), L"files cancelled");
     EXPECT_TRUE(app.ListItems(probe::List).empty());
 }

@@ -69,7 +69,6 @@ protected:
         EXPECT_EQ(dialog.Caption(), L"Select Program Files to Sign");
         dialog.GoToFolder(folder);
         dialog.Choose(names);
-        app.Sync();
     }
 
     // Closes the program as a person would, answering "No" when it asks about unsaved
@@ -273,7 +272,6 @@ TEST_F(MainWindowTest, AddingTheSameFileTwiceListsItTwice) {
     FileDialog dialog = app.WaitForFileDialog();
     EXPECT_EQ(dialog.FileName(), file);
     dialog.Accept();
-    app.Sync();
     EXPECT_THAT(app.ListItems(ids::FileList), ElementsAre(file, file));
 
     // And the same file twice in one pick is listed twice more.
@@ -288,7 +286,6 @@ TEST_F(MainWindowTest, AddOpensInTheRememberedFolderAndAcceptsAMissingFile) {
     EXPECT_EQ(dialog.FileName(), L"");
     // A bare name resolves in the remembered folder; the file need not exist.
     dialog.Choose(L"not-built-yet.exe");
-    app.Sync();
     EXPECT_THAT(app.ListItems(ids::FileList), ElementsAre(folder_.PathOf(L"not-built-yet.exe")));
 }
 
@@ -309,8 +306,9 @@ TEST_F(MainWindowTest, RemoveWithNothingSelectedChangesNothing) {
 
     EXPECT_EQ(app.ListItems(ids::FileList), files);
     EXPECT_EQ(app.ListSelection(ids::FileList), -1);
-    EXPECT_EQ(app.Caption(), L"Vellumor 1.20 - files.vlmr");  // not modified
+    EXPECT_EQ(app.Caption(), L"Vellumor 1.20 - files.vlmr");
     app.ExpectNoModalWindow();
+    EXPECT_TRUE(app.Close()) << "not modified, so closing asks nothing; open: " << ToUtf8(app.DescribeModalWindows());
 }
 
 TEST_F(MainWindowTest, RemoveOnAnEmptyListSaysNoFileSelected) {
@@ -378,7 +376,6 @@ TEST_P(BrowseTest, CancelledDialogChangesNothing) {
     EXPECT_EQ(dialog.Caption(), c.title);
     dialog.SetFileName(folder_.PathOf(L"chosen but cancelled.exe"));
     dialog.Cancel();
-    app.Sync();
 
     app.ExpectNoModalWindow();
     EXPECT_EQ(app.Caption(), kUntitled);
@@ -398,7 +395,6 @@ TEST_P(BrowseTest, ChosenFileFillsTheFieldAndIsRemembered) {
     App app = StartVellumor();
     app.StartClick(c.button);
     app.WaitForFileDialog().Choose(file);
-    app.Sync();
     if (c.field) {
         EXPECT_EQ(app.Text(c.field), file);
     } else {
@@ -424,14 +420,12 @@ TEST_F(MainWindowTest, BrowseStartsFromAnExistingSignToolButNotFromAMissingOne) 
     FileDialog dialog = app.WaitForFileDialog();
     EXPECT_EQ(dialog.FileName(), existing);
     dialog.Cancel();
-    app.Sync();
 
     app.Type(ids::SignToolLocation, folder_.PathOf(L"missing.exe"));
     app.StartClick(ids::SignToolBtn);
     dialog = app.WaitForFileDialog();
     EXPECT_EQ(dialog.FileName(), L"");
     dialog.Cancel();
-    app.Sync();
     EXPECT_EQ(app.Text(ids::SignToolLocation), folder_.PathOf(L"missing.exe"));
 }
 

@@ -46,32 +46,33 @@ std::wstring WithoutAmpersands(std::wstring text) {
     return plain;
 }
 
+BOOL CALLBACK CollectChild(HWND child, LPARAM found) {
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> Descendants(HWND parent) {
     std::vector<HWND> found;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM param) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
+struct TopLevelSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM search) {
+    auto* s = reinterpret_cast<TopLevelSearch*>(search);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == s->processId && IsWindowVisible(window)) s->found.push_back(window);
+    return TRUE;
+}
+
 std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        std::vector<HWND> found;
-    } search{processId, {}};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->processId && IsWindowVisible(window)) s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TopLevelSearch search{processId, {}};
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -106,8 +107,8 @@ bool IsMessageBox(HWND window) {
 // ---------------------------------------------------------------------------------------
 // Window
 
-Window::Window(HWND handle, DWORD processId, std::wstring name)
-    : handle_(handle), processId_(processId), name_(std::move(name)) {}
+Window::Window(HWND handle, DWORD processId, std::wstring name, HWND program)
+    : handle_(handle), processId_(processId), name_(std::move(name)), program_(program) {}
 
 bool Window::IsOpen() const { return IsWindow(handle_) && IsWindowVisible(handle_); }
 
@@ -307,6 +308,19 @@ void Window::StartMenu(int id) const {
     Post(handle_, WM_COMMAND, MAKEWPARAM(id, 0), 0, "the menu item " + std::to_string(id));
 }
 
+void Window::WaitClosed(const std::string& after) const {
+    WaitUntil([&] { return !IsOpen(); }, "the " + Narrow(name_) + " to close " + after);
+    if (!program_) return;
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutW(program_, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ERRORONEXIT,
+                            static_cast<UINT>(kWaitTimeout.count()), &ignored)) {
+        return;
+    }
+    // The answer may have ended the program (No at the question on closing): nothing to wait for.
+    if (!IsWindow(program_)) return;
+    Send(program_, WM_NULL, 0, 0, "a WM_NULL round trip after the " + Narrow(name_) + " closed");
+}
+
 void Window::Sync(Duration timeout) const {
     Send(handle_, WM_NULL, 0, 0, "a WM_NULL round trip to the " + Narrow(name_), timeout);
 }
@@ -348,7 +362,7 @@ void MessageBoxWindow::Press(const std::wstring& caption) const {
 
 void MessageBoxWindow::PressId(int buttonId) const {
     Send(Control(buttonId), BM_CLICK, 0, 0, "pressing button " + std::to_string(buttonId) + " of the " + Narrow(name_));
-    WaitUntil([&] { return !IsOpen(); }, "the " + Narrow(name_) + " to close");
+    WaitClosed("after pressing button " + std::to_string(buttonId));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -377,9 +391,10 @@ void FileDialog::SetFileName(const std::wstring& text) const {
 }
 
 void FileDialog::Accept() const {
+    // Read before pressing: afterwards the field may be going away with its dialog.
+    std::string after = "after OK (file name \"" + Narrow(FileName()) + "\")";
     Send(Control(IDOK), BM_CLICK, 0, 0, "pressing OK in the " + Narrow(name_));
-    WaitUntil([&] { return !IsOpen(); },
-              "the " + Narrow(name_) + " to close after OK (file name \"" + Narrow(IsOpen() ? FileName() : L"") + "\")");
+    WaitClosed(after);
 }
 
 void FileDialog::Choose(const std::wstring& text) const {
@@ -400,7 +415,7 @@ void FileDialog::Cancel() const {
     } else {
         Post(handle_, WM_COMMAND, IDCANCEL, 0, "IDCANCEL to the " + Narrow(name_));
     }
-    WaitUntil([&] { return !IsOpen(); }, "the " + Narrow(name_) + " to close after Cancel");
+    WaitClosed("after Cancel");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -554,7 +569,7 @@ MessageBoxWindow App::WaitForMessageBox(Duration timeout) const {
     } catch (const DriverError& error) {
         throw DriverError(std::string(error.what()) + "; open: " + Narrow(DescribeModalWindows()));
     }
-    return MessageBoxWindow(found, processId_, L"message box \"" + CaptionOf(found) + L"\"");
+    return MessageBoxWindow(found, processId_, L"message box \"" + CaptionOf(found) + L"\"", handle_);
 }
 
 FileDialog App::WaitForFileDialog(Duration timeout) const {
@@ -571,7 +586,7 @@ FileDialog App::WaitForFileDialog(Duration timeout) const {
     } catch (const DriverError& error) {
         throw DriverError(std::string(error.what()) + "; open: " + Narrow(DescribeModalWindows()));
     }
-    return FileDialog(found, processId_, L"file dialog \"" + CaptionOf(found) + L"\"");
+    return FileDialog(found, processId_, L"file dialog \"" + CaptionOf(found) + L"\"", handle_);
 }
 
 Window App::WaitForWindow(const std::wstring& className, Duration timeout) const {
@@ -584,7 +599,7 @@ Window App::WaitForWindow(const std::wstring& className, Duration timeout) const
             return found != nullptr;
         },
         "a window of class " + Narrow(className), timeout);
-    return Window(found, processId_, className + L" window");
+    return Window(found, processId_, className + L" window", handle_);
 }
 
 void App::ExpectNoModalWindow(Duration quiet) const {

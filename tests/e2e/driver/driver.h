@@ -140,7 +140,9 @@ void WaitUntil(const std::function<bool()>& done, const std::string& what, Durat
 class Window {
 public:
     Window() = default;
-    Window(HWND handle, DWORD processId, std::wstring name);
+    // `program` is the window whose thread must have gone on before a step that closes this
+    // window returns (the main window, for the boxes it shows); nullptr: none.
+    Window(HWND handle, DWORD processId, std::wstring name, HWND program = nullptr);
 
     HWND Handle() const { return handle_; }
     bool IsOpen() const;  // the window still exists and is visible
@@ -188,8 +190,9 @@ public:
     void StartClick(int id) const;
     void StartMenu(int id) const;
 
-    // Waits until the window's thread has handled everything sent before (WM_NULL round
-    // trip); a modal window opened meanwhile also answers it.
+    // Waits until the window's thread answers a WM_NULL round trip: it has finished what it
+    // was doing and gone back to a message loop (its own or a modal window's). Needed only
+    // after posted steps whose effect is read with Caption(), which sends nothing.
     void Sync(Duration timeout = kWaitTimeout) const;
 
     // Saves what the window shows on the screen as a 24-bit BMP file.
@@ -210,6 +213,11 @@ protected:
     HWND handle_ = nullptr;
     DWORD processId_ = 0;
     std::wstring name_;  // for messages: "main window", "message box 'Error'"
+    HWND program_ = nullptr;
+
+    // Waits until this window is gone, then until `program_` answers a round trip: the
+    // handler that showed this window has gone on to its end or to its next modal window.
+    void WaitClosed(const std::string& after) const;
 };
 
 // A message box (#32770 with its text in the static 0xFFFF).
@@ -220,7 +228,8 @@ public:
     // The captions of its buttons in order, ampersands removed ("Yes", "No", "Cancel").
     std::vector<std::wstring> Buttons() const;
     // Presses the button whose caption, ampersands removed, is `caption`; waits until the
-    // box is gone and the program has gone on.
+    // box is gone and the program has gone on (to the end of the handler that showed the
+    // box, or to the next box or dialog it shows).
     void Press(const std::wstring& caption) const;
     void PressId(int buttonId) const;  // by id: IDOK, IDYES, IDNO, IDCANCEL...
 };
@@ -234,14 +243,15 @@ public:
     // Puts `text` into the file-name field: a full path, a bare name (resolved in the
     // dialog's current folder) or several quoted names: "\"a.exe\" \"b.exe\"".
     void SetFileName(const std::wstring& text) const;
-    // Presses OK/Open/Save (id 1) and waits until the dialog is gone.
+    // Presses OK/Open/Save (id 1) and waits until the dialog is gone and the program has
+    // gone on, as MessageBoxWindow::Press does.
     void Accept() const;
     // SetFileName, then Accept.
     void Choose(const std::wstring& text) const;
     // Types a folder's path and presses OK, which shows that folder and keeps the dialog
     // open, so that bare names resolve there afterwards.
     void GoToFolder(const std::wstring& folder) const;
-    // Presses Cancel (IDCANCEL) and waits until the dialog is gone.
+    // Presses Cancel (IDCANCEL) and waits until the dialog is gone and the program has gone on.
     void Cancel() const;
 
 private:
