@@ -76,7 +76,7 @@ TEST(DriverStartTest, MissingProgramIsReported) {
 }
 
 class DriverProbeTest : public ::testing::Test {
-protected:
+  protected:
     App app = App::Start(ProbeOptions());
 };
 
@@ -188,7 +188,7 @@ TEST_F(DriverProbeTest, ScreenshotShowsTheWindow) {
 
 // The file dialog in both styles the program may show.
 class DriverFileDialogTest : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     App StartProbe() {
         LaunchOptions options = ProbeOptions();
         options.environment = {{L"PROBE_OLD_DIALOG", GetParam() ? L"1" : L"0"}};

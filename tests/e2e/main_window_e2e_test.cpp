@@ -30,7 +30,7 @@ std::string ProjectText(const std::vector<std::string>& lines) {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     // Starts Vellumor on a first-run registry holding only `settings`, with `arguments` on
     // its command line, and waits for the caption the start-up gives it.
     App StartVellumor(const std::wstring& expectedCaption = kUntitled, const std::wstring& arguments = L"",
@@ -54,7 +54,8 @@ protected:
     // project whose file list is filled.
     App StartWithFiles(const std::vector<std::wstring>& files) {
         std::vector<std::string> lines;
-        for (size_t i = 0; i < files.size(); ++i) lines.push_back("File" + std::to_string(i + 1) + "=" + ToUtf8(files[i]));
+        for (size_t i = 0; i < files.size(); ++i)
+            lines.push_back("File" + std::to_string(i + 1) + "=" + ToUtf8(files[i]));
         std::wstring project = folder_.WriteFile(L"files.vlmr", ProjectText(lines));
         App app = StartVellumor(L"Vellumor 1.20 - files.vlmr", L"\"" + project + L"\"");
         EXPECT_EQ(app.ListItems(ids::FileList), files);
@@ -119,8 +120,9 @@ TEST_F(MainWindowTest, StartsUntitledAndUnmodifiedAndKeepsAScreenshot) {
 int DesignedTextWidth(const std::wstring& text) {
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    HFONT font = CreateFontW(-MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    HFONT font =
+        CreateFontW(-MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
     HGDIOBJ old = SelectObject(screen, font);
     SIZE size{};
     GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
@@ -133,12 +135,9 @@ int DesignedTextWidth(const std::wstring& text) {
 TEST_F(MainWindowTest, EveryLabelShowsItsWholeText) {
     App app = StartVellumor();
     const std::vector<std::pair<int, std::wstring>> labels = {
-        {ids::Label1, L"SignTool Location"},
-        {ids::Label2, L"PFX file (optional)"},
-        {ids::PWLabel, L"Password (optional)"},
-        {ids::Label3, L"Timestamp Service URL (optional)"},
-        {ids::Label4, L"Program Title (optional)"},
-        {ids::Label5, L"Program Web URL (optional)"},
+        {ids::Label1, L"SignTool Location"},        {ids::Label2, L"PFX file (optional)"},
+        {ids::PWLabel, L"Password (optional)"},     {ids::Label3, L"Timestamp Service URL (optional)"},
+        {ids::Label4, L"Program Title (optional)"}, {ids::Label5, L"Program Web URL (optional)"},
         {ids::Label6, L"Program Files To Sign"},
     };
     for (const auto& [id, caption] : labels) {
@@ -197,13 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
         ControlChange{"PFXPassword", [](const App& app) { app.Type(ids::PFXPassword, L"p4ss"); },
                       [](const App& app) {
                           // Every character shows as "*".
-                          EXPECT_EQ(SendMessageW(app.Control(ids::PFXPassword), EM_GETPASSWORDCHAR, 0, 0), L'*');
+                          EXPECT_EQ(SendMessageW(app.Control(ids::PFXPassword), EM_GETPASSWORDCHAR, 0, 0),
+                                    L'*');
                       }},
-        ControlChange{"TimeStampLocationTyped",
-                      [](const App& app) { app.TypeInCombo(ids::TimeStampLocation, L"http://ts.example.com/?a=b"); },
-                      [](const App& app) {
-                          EXPECT_EQ(app.Text(ids::TimeStampLocation), L"http://ts.example.com/?a=b");
-                      }},
+        ControlChange{
+            "TimeStampLocationTyped",
+            [](const App& app) { app.TypeInCombo(ids::TimeStampLocation, L"http://ts.example.com/?a=b"); },
+            [](const App& app) {
+                EXPECT_EQ(app.Text(ids::TimeStampLocation), L"http://ts.example.com/?a=b");
+            }},
         ControlChange{"TimeStampLocationPicked",
                       [](const App& app) { app.PickComboItem(ids::TimeStampLocation, 2); },
                       [](const App& app) {
@@ -211,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_THAT(servers, SizeIs(4));  // the built-in list of a first run
                           EXPECT_EQ(app.Text(ids::TimeStampLocation), servers[2]);
                       }},
-        ControlChange{"RFC3161",
-                      [](const App& app) { app.Click(ids::RFC3161); }, [](const App&) {}},
+        ControlChange{"RFC3161", [](const App& app) { app.Click(ids::RFC3161); }, [](const App&) {}},
         ClickCheckBox("TSSHA256", ids::TSSHA256), ClickCheckBox("ClipPassword", ids::ClipPassword),
         ClickRadio("SigPlace", ids::SigPlace, ids::SigPlacePrimary, ids::SigPlaceAppended),
         ClickRadio("SigHash", ids::SigHash, ids::SigHashSha1, ids::SigHashSha256),
@@ -308,7 +308,8 @@ TEST_F(MainWindowTest, RemoveWithNothingSelectedChangesNothing) {
     EXPECT_EQ(app.ListSelection(ids::FileList), -1);
     EXPECT_EQ(app.Caption(), L"Vellumor 1.20 - files.vlmr");
     app.ExpectNoModalWindow();
-    EXPECT_TRUE(app.Close()) << "not modified, so closing asks nothing; open: " << ToUtf8(app.DescribeModalWindows());
+    EXPECT_TRUE(app.Close()) << "not modified, so closing asks nothing; open: "
+                             << ToUtf8(app.DescribeModalWindows());
 }
 
 TEST_F(MainWindowTest, RemoveOnAnEmptyListSaysNoFileSelected) {
@@ -345,11 +346,12 @@ TEST_P(RemoveTest, DeletesTheSelectedEntryAndSelectsItsNeighbour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, RemoveTest,
-    ::testing::Values(RemoveCase{"First", {L"C:\\a.exe", L"C:\\b.exe", L"C:\\c.exe"}, 0, {L"C:\\b.exe", L"C:\\c.exe"}, 0},
-                      RemoveCase{"Middle", {L"C:\\a.exe", L"C:\\b.exe", L"C:\\c.exe"}, 1, {L"C:\\a.exe", L"C:\\c.exe"}, 1},
-                      RemoveCase{"Last", {L"C:\\a.exe", L"C:\\b.exe", L"C:\\c.exe"}, 2, {L"C:\\a.exe", L"C:\\b.exe"}, 1},
-                      RemoveCase{"Only", {L"C:\\a.exe"}, 0, {}, -1},
-                      RemoveCase{"OneOfTwinsKeepsTheOther", {L"C:\\a.exe", L"C:\\a.exe"}, 1, {L"C:\\a.exe"}, 0}),
+    ::testing::Values(
+        RemoveCase{"First", {L"C:\\a.exe", L"C:\\b.exe", L"C:\\c.exe"}, 0, {L"C:\\b.exe", L"C:\\c.exe"}, 0},
+        RemoveCase{"Middle", {L"C:\\a.exe", L"C:\\b.exe", L"C:\\c.exe"}, 1, {L"C:\\a.exe", L"C:\\c.exe"}, 1},
+        RemoveCase{"Last", {L"C:\\a.exe", L"C:\\b.exe", L"C:\\c.exe"}, 2, {L"C:\\a.exe", L"C:\\b.exe"}, 1},
+        RemoveCase{"Only", {L"C:\\a.exe"}, 0, {}, -1},
+        RemoveCase{"OneOfTwinsKeepsTheOther", {L"C:\\a.exe", L"C:\\a.exe"}, 1, {L"C:\\a.exe"}, 0}),
     [](const ::testing::TestParamInfo<RemoveCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -407,9 +409,11 @@ TEST_P(BrowseTest, ChosenFileFillsTheFieldAndIsRemembered) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryDialog, BrowseTest,
-    ::testing::Values(BrowseCase{"SignTool", ids::SignToolBtn, ids::SignToolLocation, L"Locate SignTool.exe", L"SignToolDir"},
+    ::testing::Values(BrowseCase{"SignTool", ids::SignToolBtn, ids::SignToolLocation, L"Locate SignTool.exe",
+                                 L"SignToolDir"},
                       BrowseCase{"PFX", ids::PFXBtn, ids::PFXLocation, L"Locate your .pfx file", L"PFXDir"},
-                      BrowseCase{"AddFiles", ids::AddFileBtn, 0, L"Select Program Files to Sign", L"FileDir"}),
+                      BrowseCase{"AddFiles", ids::AddFileBtn, 0, L"Select Program Files to Sign",
+                                 L"FileDir"}),
     [](const ::testing::TestParamInfo<BrowseCase>& param) { return std::string(param.param.name); });
 
 TEST_F(MainWindowTest, BrowseStartsFromAnExistingSignToolButNotFromAMissingOne) {
@@ -447,7 +451,9 @@ std::vector<std::wstring> RecordedCalls(const std::string& bytes) {
     return calls;
 }
 
-size_t CountLines(const std::string& bytes) { return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')); }
+size_t CountLines(const std::string& bytes) {
+    return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
 
 TEST_F(MainWindowTest, SignFilesRunsSignToolOncePerFileWithTheWholeCommandLine) {
     // A SignTool in a folder with a space, as under Program Files.
@@ -474,10 +480,12 @@ TEST_F(MainWindowTest, SignFilesRunsSignToolOncePerFileWithTheWholeCommandLine) 
 
     app.Click(ids::SignBtn);  // any error box would stay open and fail this step
 
-    std::string record = WaitForFile(record_, [](const std::string& bytes) { return CountLines(bytes) >= 2; });
-    const std::wstring prefix = L"\"" + signTool + L"\" sign /a /f \"" + pfx +
-                                L"\" /p \"pa&ss w^rd\" /d \"My Tool\" /du \"https://www.example.com/tool?x=1\" "
-                                L"/tr \"http://timestamp.example.com/rfc3161\" /td sha256 /fd sha256 ";
+    std::string record =
+        WaitForFile(record_, [](const std::string& bytes) { return CountLines(bytes) >= 2; });
+    const std::wstring prefix =
+        L"\"" + signTool + L"\" sign /a /f \"" + pfx +
+        L"\" /p \"pa&ss w^rd\" /d \"My Tool\" /du \"https://www.example.com/tool?x=1\" "
+        L"/tr \"http://timestamp.example.com/rfc3161\" /td sha256 /fd sha256 ";
     // The two batch files run side by side: their calls may be recorded in either order.
     EXPECT_THAT(RecordedCalls(record),
                 UnorderedElementsAre(prefix + L"\"" + setup + L"\"", prefix + L"\"" + tool + L"\""));
@@ -515,9 +523,10 @@ TEST_F(MainWindowTest, VerboseSignsThroughTheVerboseBatchWithSlashV) {
     app.Type(ids::SignToolLocation, ToolPath(L"fake_signtool.exe"));
     app.Click(ids::ResultMsgVerbose);
     app.Click(ids::SignBtn);
-    std::string record = WaitForFile(record_, [](const std::string& bytes) { return CountLines(bytes) >= 1; });
-    EXPECT_THAT(RecordedCalls(record),
-                ElementsAre(L"\"" + ToolPath(L"fake_signtool.exe") + L"\" sign /a /fd sha1 /v \"" + file + L"\""));
+    std::string record =
+        WaitForFile(record_, [](const std::string& bytes) { return CountLines(bytes) >= 1; });
+    EXPECT_THAT(RecordedCalls(record), ElementsAre(L"\"" + ToolPath(L"fake_signtool.exe") +
+                                                   L"\" sign /a /fd sha1 /v \"" + file + L"\""));
 }
 
 }  // namespace

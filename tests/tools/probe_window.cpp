@@ -4,9 +4,12 @@
 
 #include "probe_window.h"
 
+// <windows.h> first: the other Windows headers build on it.
+// clang-format off
 #include <windows.h>
 #include <commdlg.h>
 #include <shobjidl.h>
+// clang-format on
 
 #include <string>
 #include <vector>
@@ -47,8 +50,8 @@ std::vector<std::wstring> ChooseFilesModern(HWND owner, bool& cancelled) {
     std::vector<std::wstring> paths;
     cancelled = true;
     IFileOpenDialog* dialog = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&dialog)))) {
+    if (FAILED(
+            CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
         return paths;
     }
     FILEOPENDIALOGOPTIONS options = 0;
@@ -118,7 +121,8 @@ void OnFiles(HWND window) {
         return;
     }
     HWND list = GetDlgItem(window, probe::List);
-    for (const std::wstring& path : paths) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    for (const std::wstring& path : paths)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
     SetCaption(L"files: " + std::to_wstring(paths.size()));
 }
 
@@ -165,33 +169,35 @@ void OnCommand(HWND window, int id, int code) {
     }
 }
 
-HWND AddControl(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int id, int x, int y, int w,
-                int h) {
+HWND AddControl(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int id, int x, int y,
+                int w, int h) {
     return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w, h, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                           nullptr);
 }
 
 void CreateControls(HWND window) {
     AddControl(window, L"EDIT", L"", WS_BORDER | ES_AUTOHSCROLL, probe::Edit, 10, 10, 300, 22);
-    AddControl(window, L"EDIT", L"", WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, probe::Password, 320, 10, 150, 22);
-    HWND combo = AddControl(window, L"COMBOBOX", L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, probe::Combo,
-                            10, 40, 300, 120);
+    AddControl(window, L"EDIT", L"", WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, probe::Password, 320, 10, 150,
+               22);
+    HWND combo = AddControl(window, L"COMBOBOX", L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
+                            probe::Combo, 10, 40, 300, 120);
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"alpha"));
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"beta"));
     AddControl(window, L"BUTTON", L"Check", BS_AUTOCHECKBOX, probe::Check, 10, 70, 100, 20);
     AddControl(window, L"BUTTON", L"Radio A", BS_AUTORADIOBUTTON | WS_GROUP, probe::RadioA, 120, 70, 100, 20);
     AddControl(window, L"BUTTON", L"Radio B", BS_AUTORADIOBUTTON, probe::RadioB, 230, 70, 100, 20);
     SendMessageW(GetDlgItem(window, probe::RadioA), BM_SETCHECK, BST_CHECKED, 0);
-    AddControl(window, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, probe::List, 10, 100, 300,
-               100);
+    AddControl(window, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, probe::List, 10,
+               100, 300, 100);
     AddControl(window, L"BUTTON", L"Box", BS_PUSHBUTTON, probe::BoxBtn, 320, 100, 75, 25);
     AddControl(window, L"BUTTON", L"Files", BS_PUSHBUTTON, probe::FilesBtn, 320, 130, 75, 25);
     AddControl(window, L"BUTTON", L"Plain", BS_PUSHBUTTON, probe::PlainBtn, 320, 160, 75, 25);
     std::wstring info = L"args=" + CommandTail() + L"|env=" + EnvironmentValue(L"PROBE_GREETING") + L"|cwd=";
     std::wstring folder(MAX_PATH * 4, L'\0');
     folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
-    AddControl(window, L"EDIT", (info + folder).c_str(), WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, probe::Info, 10,
-               210, 460, 22);
+    AddControl(window, L"EDIT", (info + folder).c_str(), WS_BORDER | ES_AUTOHSCROLL | ES_READONLY,
+               probe::Info, 10, 210, 460, 22);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -223,8 +229,8 @@ int main() {
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     cls.lpszClassName = probe::kWindowClass;
     RegisterClassExW(&cls);
-    HWND window = CreateWindowExW(0, probe::kWindowClass, L"Probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  500, 300, nullptr, nullptr, cls.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, probe::kWindowClass, L"Probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 500, 300, nullptr, nullptr, cls.hInstance, nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     MSG msg;

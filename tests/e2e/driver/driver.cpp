@@ -178,7 +178,8 @@ LRESULT Window::Send(HWND target, UINT message, WPARAM wparam, LPARAM lparam, co
         return static_cast<LRESULT>(result);
     }
     DWORD error = GetLastError();
-    std::string text = "the program did not handle " + what + " within " + std::to_string(timeout.count()) + " ms";
+    std::string text =
+        "the program did not handle " + what + " within " + std::to_string(timeout.count()) + " ms";
     if (error != ERROR_TIMEOUT && error != 0) text += " (error " + std::to_string(error) + ")";
     std::vector<HWND> open;
     for (HWND window : TopLevelWindowsOf(processId_)) {
@@ -188,7 +189,8 @@ LRESULT Window::Send(HWND target, UINT message, WPARAM wparam, LPARAM lparam, co
         text += "; open modal windows:";
         for (HWND window : open) {
             text += " \"" + Narrow(CaptionOf(window)) + "\"";
-            if (HWND label = GetDlgItem(window, kMessageBoxTextId)) text += " saying \"" + Narrow(CaptionOf(label)) + "\"";
+            if (HWND label = GetDlgItem(window, kMessageBoxTextId))
+                text += " saying \"" + Narrow(CaptionOf(label)) + "\"";
         }
     }
     throw DriverError(text);
@@ -205,8 +207,8 @@ std::wstring Window::Text(int id) const {
     std::string what = "WM_GETTEXT to " + Describe(id);
     auto length = static_cast<size_t>(Send(control, WM_GETTEXTLENGTH, 0, 0, what));
     std::wstring text(length + 1, L'\0');
-    auto got = static_cast<size_t>(
-        Send(control, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()), what));
+    auto got = static_cast<size_t>(Send(control, WM_GETTEXT, static_cast<WPARAM>(text.size()),
+                                        reinterpret_cast<LPARAM>(text.data()), what));
     text.resize(std::min(got, length));
     return text;
 }
@@ -223,9 +225,11 @@ std::vector<std::wstring> Window::ListItems(int id) const {
     std::vector<std::wstring> items;
     for (LRESULT i = 0; i < count; ++i) {
         LRESULT length = Send(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0, what);
-        if (length == LB_ERR) throw DriverError("entry " + std::to_string(i) + " of " + Describe(id) + " vanished");
+        if (length == LB_ERR)
+            throw DriverError("entry " + std::to_string(i) + " of " + Describe(id) + " vanished");
         std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-        LRESULT got = Send(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()), what);
+        LRESULT got =
+            Send(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()), what);
         item.resize(got == LB_ERR ? 0 : static_cast<size_t>(std::min(got, length)));
         items.push_back(std::move(item));
     }
@@ -244,9 +248,11 @@ std::vector<std::wstring> Window::ComboItems(int id) const {
     std::vector<std::wstring> items;
     for (LRESULT i = 0; i < count; ++i) {
         LRESULT length = Send(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, what);
-        if (length == CB_ERR) throw DriverError("entry " + std::to_string(i) + " of " + Describe(id) + " vanished");
+        if (length == CB_ERR)
+            throw DriverError("entry " + std::to_string(i) + " of " + Describe(id) + " vanished");
         std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-        LRESULT got = Send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()), what);
+        LRESULT got =
+            Send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()), what);
         item.resize(got == CB_ERR ? 0 : static_cast<size_t>(std::min(got, length)));
         items.push_back(std::move(item));
     }
@@ -290,7 +296,8 @@ void Window::SelectListItem(int id, int index) const {
     HWND list = Control(id);
     std::string what = "selecting entry " + std::to_string(index) + " of " + Describe(id);
     LRESULT result = Send(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0, what);
-    if (result == LB_ERR && index != -1) throw DriverError(Describe(id) + " has no entry " + std::to_string(index));
+    if (result == LB_ERR && index != -1)
+        throw DriverError(Describe(id) + " has no entry " + std::to_string(index));
     Send(GetParent(list), WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list), what);
 }
 
@@ -350,7 +357,8 @@ std::vector<std::wstring> MessageBoxWindow::Buttons() const {
 
 void MessageBoxWindow::Press(const std::wstring& caption) const {
     for (HWND child = GetWindow(handle_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (ClassNameOf(child) == L"Button" && IsWindowVisible(child) && WithoutAmpersands(CaptionOf(child)) == caption) {
+        if (ClassNameOf(child) == L"Button" && IsWindowVisible(child) &&
+            WithoutAmpersands(CaptionOf(child)) == caption) {
             PressId(GetDlgCtrlID(child));
             return;
         }
@@ -361,7 +369,8 @@ void MessageBoxWindow::Press(const std::wstring& caption) const {
 }
 
 void MessageBoxWindow::PressId(int buttonId) const {
-    Send(Control(buttonId), BM_CLICK, 0, 0, "pressing button " + std::to_string(buttonId) + " of the " + Narrow(name_));
+    Send(Control(buttonId), BM_CLICK, 0, 0,
+         "pressing button " + std::to_string(buttonId) + " of the " + Narrow(name_));
     WaitClosed("after pressing button " + std::to_string(buttonId));
 }
 
@@ -370,7 +379,9 @@ void MessageBoxWindow::PressId(int buttonId) const {
 
 HWND FileDialog::FileNameEdit() const {
     HWND edit = FindFileNameEdit(handle_);
-    if (!edit) throw DriverError("the " + Narrow(name_) + " has no file-name field; it holds:\n" + Narrow(DescribeControls()));
+    if (!edit)
+        throw DriverError("the " + Narrow(name_) + " has no file-name field; it holds:\n" +
+                          Narrow(DescribeControls()));
     return edit;
 }
 
@@ -379,8 +390,8 @@ std::wstring FileDialog::FileName() const {
     std::string what = "reading the file name of the " + Narrow(name_);
     auto length = static_cast<size_t>(Send(edit, WM_GETTEXTLENGTH, 0, 0, what));
     std::wstring text(length + 1, L'\0');
-    auto got = static_cast<size_t>(
-        Send(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()), what));
+    auto got = static_cast<size_t>(Send(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()),
+                                        reinterpret_cast<LPARAM>(text.data()), what));
     text.resize(std::min(got, length));
     return text;
 }
@@ -406,7 +417,8 @@ void FileDialog::GoToFolder(const std::wstring& folder) const {
     SetFileName(folder);
     Send(Control(IDOK), BM_CLICK, 0, 0, "pressing OK to open the folder " + Narrow(folder));
     Sync();
-    if (!IsOpen()) throw DriverError("the " + Narrow(name_) + " closed instead of showing the folder " + Narrow(folder));
+    if (!IsOpen())
+        throw DriverError("the " + Narrow(name_) + " closed instead of showing the folder " + Narrow(folder));
 }
 
 void FileDialog::Cancel() const {
@@ -464,7 +476,9 @@ App::App(HANDLE process, HANDLE job, DWORD processId, HWND mainWindow)
     : Window(mainWindow, processId, L"main window"), process_(process), job_(job) {}
 
 App::App(App&& other) noexcept
-    : Window(other), process_(std::exchange(other.process_, nullptr)), job_(std::exchange(other.job_, nullptr)) {
+    : Window(other),
+      process_(std::exchange(other.process_, nullptr)),
+      job_(std::exchange(other.job_, nullptr)) {
     other.handle_ = nullptr;
 }
 
@@ -492,8 +506,8 @@ App App::Start(const LaunchOptions& options) {
     // CreateProcessW may write into the command line, so it gets a buffer of its own.
     std::wstring mutableLine = commandLine;
     if (!CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(), folder.c_str(), &startup,
-                        &info)) {
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(), folder.c_str(),
+                        &startup, &info)) {
         DWORD error = GetLastError();
         if (job) CloseHandle(job);
         throw DriverError(L"cannot start " + commandLine + L" (error " + std::to_wstring(error) + L")");
@@ -516,12 +530,14 @@ App App::Start(const LaunchOptions& options) {
         }
         if (app.handle_) break;
         if (!app.IsRunning()) {
-            throw DriverError(L"" + ProgramName(program) + L" ended with exit code " + std::to_wstring(app.ExitCode()) +
-                              L" before its " + options.mainWindowClass + L" window appeared");
+            throw DriverError(L"" + ProgramName(program) + L" ended with exit code " +
+                              std::to_wstring(app.ExitCode()) + L" before its " + options.mainWindowClass +
+                              L" window appeared");
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            throw DriverError(L"no visible " + options.mainWindowClass + L" window of " + ProgramName(program) +
-                              L" within " + std::to_wstring(options.startTimeout.count()) + L" ms");
+            throw DriverError(L"no visible " + options.mainWindowClass + L" window of " +
+                              ProgramName(program) + L" within " +
+                              std::to_wstring(options.startTimeout.count()) + L" ms");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -606,7 +622,8 @@ void App::ExpectNoModalWindow(Duration quiet) const {
     auto deadline = std::chrono::steady_clock::now() + quiet;
     do {
         if (!ModalWindows().empty()) {
-            throw DriverError(L"expected no message box or dialog, but the program shows " + DescribeModalWindows());
+            throw DriverError(L"expected no message box or dialog, but the program shows " +
+                              DescribeModalWindows());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);

@@ -38,6 +38,12 @@
 //
 // Paths: this program runs under Wine in the test's own prefix; VELLUMOR_BUILD_DIR and
 // VELLUMOR_SOURCE_DIR (Linux paths) reach the Windows side under drive Z:.
+//
+// Signing end to end: give the program the stand-in SignTool (ToolPath(L"fake_signtool.exe"),
+// which records its command lines to the file named by VELLUMOR_FAKE_SIGNTOOL_RECORD) and
+// VELLUMOR_TEST_NO_PAUSE=1, so that a failed signing does not leave the batch file's console
+// waiting for a key; both go in LaunchOptions::environment and reach the batch files through
+// the program. See tests/tools/fake_signtool.cpp and resources/Stampel.bat for the rest.
 
 #include <windows.h>
 
@@ -62,7 +68,7 @@ inline constexpr Duration kQuietWait{700};
 
 // A step that could not be done. Its text says what was expected and what was seen.
 class DriverError : public std::runtime_error {
-public:
+  public:
     explicit DriverError(const std::wstring& message);
     explicit DriverError(const std::string& message) : std::runtime_error(message) {}
 };
@@ -86,7 +92,7 @@ std::wstring ArtifactPath(std::wstring_view name);
 // A folder of its own under the prefix's temporary folder, deleted with all it holds when
 // the object goes. Path() has no trailing backslash.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -99,7 +105,7 @@ public:
     // and returns that path.
     std::wstring WriteFile(std::wstring_view name, std::string_view bytes = {}) const;
 
-private:
+  private:
     std::wstring path_;
 };
 
@@ -138,7 +144,7 @@ void WaitUntil(const std::function<bool()>& done, const std::string& what, Durat
 // controls, found by id. Reading steps return what the control holds now; acting steps
 // wait until the program has handled them (see the top of this file).
 class Window {
-public:
+  public:
     Window() = default;
     // `program` is the window whose thread must have gone on before a step that closes this
     // window returns (the main window, for the boxes it shows); nullptr: none.
@@ -202,7 +208,7 @@ public:
     // messages and for finding out how a dialog is built.
     std::wstring DescribeControls() const;
 
-protected:
+  protected:
     // SendMessageTimeout to a control or the window; throws naming `what` and the open
     // modal windows when the program does not answer in time.
     LRESULT Send(HWND target, UINT message, WPARAM wparam, LPARAM lparam, const std::string& what,
@@ -222,7 +228,7 @@ protected:
 
 // A message box (#32770 with its text in the static 0xFFFF).
 class MessageBoxWindow : public Window {
-public:
+  public:
     using Window::Window;
     std::wstring Message() const;  // the box's text
     // The captions of its buttons in order, ampersands removed ("Yes", "No", "Cancel").
@@ -236,7 +242,7 @@ public:
 
 // A file open or save dialog (both styles are #32770 windows under Wine).
 class FileDialog : public Window {
-public:
+  public:
     using Window::Window;
     // The text of the file-name field.
     std::wstring FileName() const;
@@ -254,7 +260,7 @@ public:
     // Presses Cancel (IDCANCEL) and waits until the dialog is gone and the program has gone on.
     void Cancel() const;
 
-private:
+  private:
     HWND FileNameEdit() const;
 };
 
@@ -276,7 +282,7 @@ struct LaunchOptions {
 // The program under test, started in a process of its own (and a job object, so that the
 // batch files and consoles it starts end with it), and its main window.
 class App : public Window {
-public:
+  public:
     // Starts the program and waits until its main window is visible and the program idle.
     static App Start(const LaunchOptions& options = {});
 
@@ -307,7 +313,7 @@ public:
     bool Close(Duration timeout = kWaitTimeout);
     DWORD ExitCode() const;
 
-private:
+  private:
     App(HANDLE process, HANDLE job, DWORD processId, HWND mainWindow);
     void End() noexcept;
 

@@ -49,13 +49,14 @@ std::wstring SystemMessage(LONG code) {
         static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
     LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
     return text;
 }
 
 // An open registry key, closed when it goes.
 class RegistryKey {
-public:
+  public:
     RegistryKey() = default;
     ~RegistryKey() {
         if (key_) RegCloseKey(key_);
@@ -65,7 +66,7 @@ public:
     HKEY* Receive() { return &key_; }
     HKEY Get() const { return key_; }
 
-private:
+  private:
     HKEY key_ = nullptr;
 };
 
@@ -75,8 +76,8 @@ DriverError::DriverError(const std::wstring& message) : std::runtime_error(ToUtf
 
 std::string ToUtf8(std::wstring_view text) {
     if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
     std::string utf8(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
                         nullptr);
@@ -116,7 +117,8 @@ TempFolder::TempFolder() {
     static std::atomic<int> counter{0};
     std::wstring base(MAX_PATH + 1, L'\0');
     base.resize(GetTempPathW(static_cast<DWORD>(base.size()), base.data()));
-    if (base.empty()) throw DriverError(L"GetTempPathW failed: " + SystemMessage(static_cast<LONG>(GetLastError())));
+    if (base.empty())
+        throw DriverError(L"GetTempPathW failed: " + SystemMessage(static_cast<LONG>(GetLastError())));
     if (base.back() != L'\\') base += L'\\';
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::wstring candidate = base + L"vellumor-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
@@ -135,12 +137,15 @@ std::wstring TempFolder::PathOf(std::wstring_view name) const { return path_ + L
 
 std::wstring TempFolder::WriteFile(std::wstring_view name, std::string_view bytes) const {
     std::wstring path = PathOf(name);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw DriverError(L"cannot create " + path + L": " + SystemMessage(static_cast<LONG>(GetLastError())));
+        throw DriverError(L"cannot create " + path + L": " +
+                          SystemMessage(static_cast<LONG>(GetLastError())));
     }
     DWORD written = 0;
-    BOOL ok = bytes.empty() || ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    BOOL ok =
+        bytes.empty() || ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     if (!ok || written != bytes.size()) throw DriverError(L"cannot write " + path);
     return path;
@@ -153,8 +158,9 @@ bool FileExists(const std::wstring& path) {
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
     // Shared with writers and deleters: the file may still be open in the program that writes it.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     std::string bytes;
     char buffer[65536];
@@ -202,8 +208,8 @@ std::optional<std::wstring> ReadSetting(const std::wstring& name) {
     }
     std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
     size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
-        ERROR_SUCCESS) {
+    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                         &size) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     value.resize(size / sizeof(wchar_t));
@@ -213,13 +219,15 @@ std::optional<std::wstring> ReadSetting(const std::wstring& name) {
 
 void WriteSetting(const std::wstring& name, const std::wstring& value) {
     RegistryKey key;
-    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.Receive(),
-                                  nullptr);
+    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  key.Receive(), nullptr);
     if (result == ERROR_SUCCESS) {
-        result = RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        result =
+            RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     }
-    if (result != ERROR_SUCCESS) throw DriverError(L"cannot write the setting " + name + L": " + SystemMessage(result));
+    if (result != ERROR_SUCCESS)
+        throw DriverError(L"cannot write the setting " + name + L": " + SystemMessage(result));
 }
 
 bool SettingsKeyExists(const std::wstring& subkey) {
@@ -231,7 +239,8 @@ void WaitUntil(const std::function<bool()>& done, const std::string& what, Durat
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            throw DriverError("timed out after " + std::to_string(timeout.count()) + " ms waiting for " + what);
+            throw DriverError("timed out after " + std::to_string(timeout.count()) + " ms waiting for " +
+                              what);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
