@@ -1,6 +1,6 @@
-#include "signing/sign_command.h"
-
 #include <gtest/gtest.h>
+
+#include "signing/sign_command.h"
 
 namespace vellumor {
 namespace {
@@ -31,8 +31,7 @@ TEST(SignCommandPrefixTest, PiecesInTheirOrder) {
          u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\c\\my.pfx\" /p \"secret\" /fd sha1 "},
         {"PFX without password", with([](ProjectValues& v) { v.pfxLocation = u"C:\\c\\my.pfx"; }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\c\\my.pfx\" /fd sha1 "},
-        {"password without PFX is left out",
-         with([](ProjectValues& v) { v.pfxPassword = u"secret"; }),
+        {"password without PFX is left out", with([](ProjectValues& v) { v.pfxPassword = u"secret"; }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /fd sha1 "},
         {"title", with([](ProjectValues& v) { v.programTitle = u"My Program"; }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /d \"My Program\" /fd sha1 "},
@@ -73,7 +72,8 @@ TEST(SignCommandPrefixTest, PiecesInTheirOrder) {
              v.sigHash = SignatureHash::Sha256;
              v.resultMsg = ResultMessage::Verbose;
          }),
-         u"\"C:\\sdk\\signtool.exe\" sign /a /f \"P\" /p \"W\" /d \"D\" /du \"U\" /t \"T\" /as /fd sha256 /v "},
+         u"\"C:\\sdk\\signtool.exe\" sign /a /f \"P\" /p \"W\" /d \"D\" /du \"U\" /t \"T\" /as /fd sha256 "
+         u"/v "},
         {"every value trimmed of code units up to space only", with([](ProjectValues& v) {
              v.signToolLocation = u" \tC:\\sdk\\signtool.exe\r\n";
              v.pfxLocation = u"\x01P\x1F";
@@ -91,14 +91,14 @@ TEST(SignCommandPrefixTest, PiecesInTheirOrder) {
              v.programUrl = u" ";
          }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /fd sha1 "},
-        {"cmd.exe's special characters are inserted unchanged",
-         with([](ProjectValues& v) {
+        {"cmd.exe's special characters are inserted unchanged", with([](ProjectValues& v) {
              v.pfxLocation = u"C:\\R&D\\my.pfx";
              v.pfxPassword = u"a&b^c%PATH%d!e|f<g>";
          }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\R&D\\my.pfx\" /p \"a&b^c%PATH%d!e|f<g>\" /fd sha1 "},
     };
-    for (const Case& c : cases) EXPECT_EQ(TextToUtf8(SignCommandPrefix(c.values)), TextToUtf8(c.prefix)) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToUtf8(SignCommandPrefix(c.values)), TextToUtf8(c.prefix)) << c.name;
 }
 
 TEST(SignCommandPrefixTest, ExampleLineOfTheManual) {
@@ -151,7 +151,8 @@ TEST(FieldWithDoubleQuoteTest, NamesTheFirstQuotedFieldOnTheCommandLine) {
              v.pfxPassword = u"pa\"ss";
          }),
          std::nullopt},
-        {"title", with([](ProjectValues& v) { v.programTitle = u"x\" & del /q *.* & \""; }), u"Program Title"},
+        {"title", with([](ProjectValues& v) { v.programTitle = u"x\" & del /q *.* & \""; }),
+         u"Program Title"},
         {"web URL", with([](ProjectValues& v) { v.programUrl = u"\"http://x"; }), u"Program Web URL"},
         {"timestamp URL", with([](ProjectValues& v) { v.timeStampLocation = u"http://x\""; }),
          u"Timestamp Service URL"},

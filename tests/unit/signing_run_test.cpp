@@ -113,9 +113,13 @@ TEST_F(SigningRunTest, ReportsTheFirstFailureInCheckOrder) {
     };
     const std::vector<Step> steps = {
         {[] {}, {Shown::Error, u"No files to sign"}},
-        {[&] { values.files = {u"C:\\a.exe", u"C:\\missing 1.exe", u"C:\\missing2.exe"}; },
+        {[&] {
+             values.files = {u"C:\\a.exe", u"C:\\missing 1.exe", u"C:\\missing2.exe"};
+         },
          {Shown::Error, u"Cannot find C:\\missing 1.exe"}},
-        {[&] { fs.files.insert({u"C:\\missing 1.exe", u"C:\\missing2.exe"}); },
+        {[&] {
+             fs.files.insert({u"C:\\missing 1.exe", u"C:\\missing2.exe"});
+         },
          {Shown::Error, u"RFC 3161 server option must be checked when SHA256 timestamp is selected"}},
         {[&] { values.rfc3161 = true; }, {Shown::Error, u"SignTool Location not specified"}},
         {[&] { values.signToolLocation = u"  C:\\sdk\\signtool.exe\t"; },
@@ -161,9 +165,10 @@ TEST_F(SigningRunTest, RfcCheckDoesNotNeedATimestampUrl) {
     values.timeStampSha256 = true;
     values.timeStampLocation.clear();
     EXPECT_FALSE(Run());
-    EXPECT_EQ(boxes.shown, (std::vector<Shown>{
-                               {Shown::Error,
-                                u"RFC 3161 server option must be checked when SHA256 timestamp is selected"}}));
+    EXPECT_EQ(
+        boxes.shown,
+        (std::vector<Shown>{
+            {Shown::Error, u"RFC 3161 server option must be checked when SHA256 timestamp is selected"}}));
 }
 
 TEST_F(SigningRunTest, ListEntriesAreUsedUntrimmed) {
@@ -240,7 +245,8 @@ TEST_F(SigningRunTest, QuoteInjectionFromAProjectFileStartsNothing) {
     values.pfxPassword = u"secret";
     values.clipPassword = true;
     EXPECT_FALSE(Run());
-    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Double quotes are not allowed in the Program Title"}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<Shown>{{Shown::Error, u"Double quotes are not allowed in the Program Title"}}));
     EXPECT_TRUE(shell.started.empty());
     EXPECT_TRUE(clipboard.written.empty());
 }

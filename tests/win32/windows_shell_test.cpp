@@ -1,0 +1,258 @@
+// The whole way a signing command travels: the signing run with the real file system,
+// shell and clipboard starts the real batch file through ShellExecuteW; cmd.exe reads its
+// parameters and the batch file hands them to a stand-in SignTool that records the command
+// line it really received.
+#include "platform/win32/windows_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win32/wide.h"
+#include "platform/win32/windows_clipboard.h"
+#include "platform/win32/windows_file_system.h"
+#include "signing/sign_command.h"
+#include "signing/signing_run.h"
+
+namespace vellumor::win32 {
+namespace {
+
+// The build's folders are Linux paths; Wine shows the Linux root as drive Z:.
+Text FromLinux(const char* path) {
+    Text text = u"Z:" + Utf8ToText(path);
+    std::replace(text.begin(), text.end(), u'/', u'\\');
+    return text;
+}
+
+Text TempFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    return FromWide(std::wstring_view(buffer, length));
+}
+
+void SetVariable(const wchar_t* name, const Text& value) { SetEnvironmentVariableW(name, Wide(value)); }
+
+std::string ReadFileBytes(const Text& path) {
+    HANDLE file =
+        CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (const Text& line : SplitLines(Utf8ToText(bytes))) lines.push_back(TextToUtf8(line));
+    return lines;
+}
+
+Text ClipboardText() {
+    Text text;
+    if (!OpenClipboard(nullptr)) return u"(clipboard not readable)";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const char16_t*>(GlobalLock(data))) {
+            text = units;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+class RecordingBoxes : public MessageBoxes {
+public:
+    std::vector<std::string> shown;
+    void ShowError(const Text& message) override { shown.push_back("error: " + TextToUtf8(message)); }
+    Answer Confirm(const Text& message) override {
+        shown.push_back("confirm: " + TextToUtf8(message));
+        return Answer::Cancel;
+    }
+    void ShowFailure(const Text& message) override { shown.push_back("failure: " + TextToUtf8(message)); }
+};
+
+class SigningThroughTheShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Spaces, an ampersand and brackets in every path the command line carries.
+        work = TempFolder() + u"Sign test & co (" + Utf8ToText(std::to_string(GetTickCount())) + u")\\";
+        ASSERT_TRUE(CreateDirectoryW(Wide(work), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Wide(work + u"Signing Tools"), nullptr));
+        signTool = work + u"Signing Tools\\sign tool.exe";
+        ASSERT_TRUE(
+            CopyFileW(Wide(FromLinux(VELLUMOR_BUILD_DIR "/tools/fake_signtool.exe")), Wide(signTool), FALSE));
+
+        // The run looks for the batch files beside the running program: this test.
+        const Text exeFolder = fs.ExecutableFolder();
+        for (const char16_t* batch : {u"Stampel.bat", u"StampelCL.bat"}) {
+            const Text source = FromLinux(VELLUMOR_SOURCE_DIR "/resources/") + batch;
+            ASSERT_TRUE(CopyFileW(Wide(source), Wide(exeFolder + batch), FALSE)) << TextToUtf8(source);
+        }
+
+        record = work + u"record.txt";
+        SetVariable(L"VELLUMOR_FAKE_SIGNTOOL_RECORD", record);
+        SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_EXITS", nullptr);
+        SetVariable(L"VELLUMOR_TEST_NO_PAUSE", u"1");
+        SetVariable(L"VELLUMOR_TEST_RETRY_SECONDS", u"0");
+
+        values.signToolLocation = u"  " + signTool + u" ";
+        values.files = {MakeFile(u"My App 1.exe"), MakeFile(u"R&D tool^2 (x86).exe"),
+                        MakeFile(u"Final! [v1].msi")};
+    }
+
+    Text MakeFile(const Text& name) {
+        const Text path = work + name;
+        HANDLE file =
+            CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << TextToUtf8(path);
+        CloseHandle(file);
+        return path;
+    }
+
+    // The started batch files run on their own: wait until the stand-in has recorded this
+    // many calls, or give up after a minute.
+    std::vector<std::string> WaitForCalls(size_t count) {
+        std::vector<std::string> lines;
+        for (int waited = 0; waited < 600; ++waited) {
+            lines = Lines(ReadFileBytes(record));
+            if (lines.size() >= count) break;
+            Sleep(100);
+        }
+        Sleep(500);  // a late extra call would show up here
+        return Lines(ReadFileBytes(record));
+    }
+
+    std::vector<std::string> Expected() {
+        std::vector<std::string> expected;
+        const Text prefix = SignCommandPrefix(values);
+        for (const Text& file : values.files) expected.push_back(TextToUtf8(SignParameters(prefix, file)));
+        return expected;
+    }
+
+    bool Run() {
+        WindowsShell shell;
+        WindowsClipboard clipboard;
+        return SigningRun(fs, shell, clipboard, boxes).Run(values);
+    }
+
+    WindowsFileSystem fs;
+    RecordingBoxes boxes;
+    ProjectValues values;
+    Text work;
+    Text signTool;
+    Text record;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_F(SigningThroughTheShellTest, SignToolReceivesExactlyTheCommandThatWasBuilt) {
+    values.pfxLocation = MakeFile(u"my cert & key.pfx");
+    values.pfxPassword = u" p&ss^wo|rd<1>!b ";
+    values.programTitle = u"Tom & Jerry's ^Tool^ (beta)";
+    values.programUrl = u"https://example.org/?a=1&b=2";
+    values.timeStampLocation = u"http://ts.example/rfc3161";
+    values.rfc3161 = true;
+    values.sigHash = SignatureHash::Sha256;
+    values.clipPassword = true;
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(ClipboardText(), u"p&ss^wo|rd<1>!b");
+    // The batch files run side by side, so their calls may come in any order.
+    EXPECT_EQ(Sorted(WaitForCalls(3)), Sorted(Expected()));
+}
+
+TEST_F(SigningThroughTheShellTest, VerboseBatchFilePassesTheCommandOnToo) {
+    values.files.resize(1);
+    values.resultMsg = ResultMessage::Verbose;
+    values.programTitle = u"a&b";
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(WaitForCalls(1), Expected());
+}
+
+TEST_F(SigningThroughTheShellTest, FailedTimestampIsTriedAgainWithTheSameCommand) {
+    SetVariable(L"VELLUMOR_FAKE_SIGNTOOL_EXITS", u"1,0");
+    values.files.resize(1);
+    values.timeStampLocation = u"http://ts.example/";
+    ASSERT_TRUE(Run());
+    const std::string once = Expected()[0];
+    EXPECT_EQ(WaitForCalls(2), (std::vector<std::string>{once, once}));
+}
+
+// What a percent sign in a value becomes on its way to SignTool. Measured, not wished for:
+// cmd.exe replaces the percent-enclosed name of a defined variable with its value when it
+// reads the start line. Wine's cmd.exe goes further: inside the batch file it reads the
+// text that stands in for the whole parameter list once more, as batch text, so there an
+// undefined name vanishes, a doubled percent sign becomes single, and a lone one swallows
+// the command line from there up to the next colon (here the next path's drive letter).
+// Should this test fail, cmd.exe's reading has changed: measure again.
+TEST_F(SigningThroughTheShellTest, PercentSignsAreReadByCmd) {
+    SetVariable(L"VELLUMOR_PROBE", u"replaced");
+    SetEnvironmentVariableW(L"VELLUMOR_UNDEFINED_PROBE", nullptr);
+    struct Case {
+        Text title;
+        std::string received;  // what SignTool gets for the title; empty: the line is cut
+    };
+    const Case cases[] = {
+        {u"a%VELLUMOR_PROBE%b", "areplacedb"},
+        {u"a%VELLUMOR_UNDEFINED_PROBE%b", "ab"},
+        {u"a%%b", "a%b"},
+        {u"100% sure", ""},
+        {u"p%ss", ""},
+        {u"50%", ""},
+    };
+    values.files.resize(1);
+    for (const Case& c : cases) {
+        DeleteFileW(Wide(record));
+        values.programTitle = c.title;
+        ASSERT_TRUE(Run());
+        const std::vector<std::string> calls = WaitForCalls(1);
+        ASSERT_EQ(calls.size(), 1u);
+        std::printf("%-30s became  %s\n", TextToUtf8(c.title).c_str(), calls[0].c_str());
+        const std::string built = Expected()[0];
+        const std::string sent = "/d \"" + TextToUtf8(c.title) + "\" /fd sha1 ";
+        std::string expected = built;
+        if (c.received.empty()) {
+            const size_t percent = built.find('%');
+            expected.erase(percent, built.find(':', percent) + 1 - percent);
+        } else {
+            expected.replace(expected.find(sent), sent.size(), "/d \"" + c.received + "\" /fd sha1 ");
+        }
+        EXPECT_EQ(calls[0], expected) << TextToUtf8(c.title);
+    }
+}
+
+TEST_F(SigningThroughTheShellTest, InjectedCommandInATitleStartsNothing) {
+    const Text marker = work + u"injected.txt";
+    values.programTitle = u"x\" & echo injected > \"" + marker + u"\" & \"";
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown,
+              std::vector<std::string>{"error: Double quotes are not allowed in the Program Title"});
+    Sleep(3000);
+    EXPECT_EQ(GetFileAttributesW(Wide(marker)), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(ReadFileBytes(record).empty());
+}
+
+TEST_F(SigningThroughTheShellTest, MissingBatchFileIsReported) {
+    const Text batch = fs.ExecutableFolder() + u"StampelCL.bat";
+    ASSERT_TRUE(DeleteFileW(Wide(batch)));
+    values.resultMsg = ResultMessage::Verbose;
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"error: Cannot find " + TextToUtf8(batch)});
+}
+
+TEST(WindowsShellTest, ReportsFailureForAFileThatCannotBeOpened) {
+    WindowsShell shell;
+    EXPECT_FALSE(shell.Open(TempFolder() + u"no such folder\\Stampel.bat", u"\"x\""));
+}
+
+}  // namespace
+}  // namespace vellumor::win32
