@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the project file reader, as a project file from anywhere
-// would: it must never crash or hang, what it reads must obey the rules of a loaded
-// project, and writing that project again and reading it back must give the same values.
+// would: it must never crash or hang, it must read what the look-up rule read the slow way
+// reads, what it reads must obey the rules of a loaded project, and writing that project
+// again and reading it back must give the same values.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "../tests/fakes/project_file_fakes.h"
+#include "../tests/fakes/project_file_reference.h"
 #include "project/project_file_format.h"
 
 namespace {
@@ -39,6 +41,8 @@ void ReadWithCodePage(std::string_view bytes, unsigned codePage) {
     testing::FakeDataProtection protection;
 
     ProjectValues values = ParseProjectFile(bytes, codec, compare, protection);
+    // The indexed reader finds exactly what scanning every line for every key finds.
+    Check(values == testing::ReferenceParse(bytes, codec, compare, protection));
 
     // The password is not among them: it comes out of its protected form, which carries
     // any code unit, and goes back into it.

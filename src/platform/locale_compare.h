@@ -11,10 +11,17 @@ class LocaleCompare {
 public:
     virtual ~LocaleCompare() = default;
 
-    // A key for the text such that two texts have byte-for-byte equal keys exactly when
-    // the user's locale compares them as equal without regard to case. Keys let a reader
-    // index many texts once and then find each by hashing instead of comparing every pair.
-    virtual std::string CaseInsensitiveKey(TextView text) = 0;
+    // Appends to `key` a key for the text such that two texts have byte-for-byte equal
+    // keys exactly when the user's locale compares them as equal without regard to case.
+    // Keys let a reader index many texts once and then find each by hashing instead of
+    // comparing every pair; appending lets it keep them all in one buffer.
+    virtual void AppendCaseInsensitiveKey(TextView text, std::string& key) = 0;
+
+    std::string CaseInsensitiveKey(TextView text) {
+        std::string key;
+        AppendCaseInsensitiveKey(text, key);
+        return key;
+    }
 };
 
 }  // namespace vellumor

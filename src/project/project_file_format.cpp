@@ -1,11 +1,28 @@
 #include "project/project_file_format.h"
 
+#include <functional>
+#include <stdexcept>
+
 #include "project/project_file_encoding.h"
 #include "project/project_file_password.h"
 
 namespace vellumor {
 
-Text FileEntryKey(size_t n) { return Text(project_keys::kFilePrefix) + Utf8ToText(std::to_string(n)); }
+void AppendDecimal(Text& text, size_t n) {
+    char16_t digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) text.push_back(digits[--count]);
+}
+
+Text FileEntryKey(size_t n) {
+    Text key(project_keys::kFilePrefix);
+    AppendDecimal(key, n);
+    return key;
+}
 
 std::vector<TextView> SplitProjectLines(TextView text) {
     std::vector<TextView> lines;
@@ -27,18 +44,57 @@ std::vector<TextView> SplitProjectLines(TextView text) {
 
 ProjectKeyIndex::ProjectKeyIndex(TextView text, LocaleCompare& compare) : compare_(compare) {
     std::vector<TextView> lines = SplitProjectLines(text);
-    values_.reserve(lines.size());
+    size_t keyed = 0;
+    for (TextView line : lines) keyed += line.find(u'=') != TextView::npos;
+    // Slot numbers are 32-bit; no file that fits in memory comes near that many keys.
+    if (keyed >= (size_t{1} << 31)) throw std::length_error("too many lines");
+    // A table at most half full keeps the probe sequences short.
+    size_t slotCount = 16;
+    while (slotCount < keyed * 2) slotCount *= 2;
+    slots_.assign(slotCount, 0);
+    entries_.reserve(keyed);
+
+    std::hash<std::string_view> hasher;
     for (TextView line : lines) {
         size_t equals = line.find(u'=');
         if (equals == TextView::npos) continue;
-        // try_emplace keeps the entry already there: the first matching line wins.
-        values_.try_emplace(compare_.CaseInsensitiveKey(line.substr(0, equals)), line.substr(equals + 1));
+        size_t offset = keys_.size();
+        compare_.AppendCaseInsensitiveKey(line.substr(0, equals), keys_);
+        std::string_view key(keys_.data() + offset, keys_.size() - offset);
+        size_t hash = hasher(key);
+        size_t slot = SlotFor(key, hash);
+        if (slots_[slot] != 0) {
+            keys_.resize(offset);  // a later line with a key already seen: the first wins
+            continue;
+        }
+        entries_.push_back({offset, key.size(), hash, line.substr(equals + 1)});
+        slots_[slot] = static_cast<uint32_t>(entries_.size());
+    }
+}
+
+size_t ProjectKeyIndex::SlotFor(std::string_view key, size_t hash) const {
+    size_t mask = slots_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        uint32_t held = slots_[slot];
+        if (held == 0) return slot;
+        const Entry& entry = entries_[held - 1];
+        if (entry.hash == hash && KeyOf(entry) == key) return slot;
     }
 }
 
 TextView ProjectKeyIndex::Value(TextView key) const {
-    auto found = values_.find(compare_.CaseInsensitiveKey(key));
-    return found == values_.end() ? TextView() : found->second;
+    lookupKey_.clear();
+    compare_.AppendCaseInsensitiveKey(key, lookupKey_);
+    // Files are looked up in number order and usually stand in the file in that order:
+    // the entry after the last one found is the first guess. The entries hold only the
+    // first line of each key, so a guess that matches is the answer the table would give.
+    if (lastFound_ < entries_.size() && KeyOf(entries_[lastFound_]) == lookupKey_) {
+        return entries_[lastFound_++].value;
+    }
+    uint32_t held = slots_[SlotFor(lookupKey_, std::hash<std::string_view>()(lookupKey_))];
+    if (held == 0) return TextView();
+    lastFound_ = held;
+    return entries_[held - 1].value;
 }
 
 ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtection& protection) {
@@ -61,23 +117,31 @@ ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtectio
     values.resultMsg = yes(k::kResultVerbose) ? ResultMessage::Verbose : ResultMessage::Normal;
     // Each entry found is a distinct key of the index, so there are never more of them than
     // keys; the bound keeps that true even for a comparison that equated two numbers.
+    Text key(project_keys::kFilePrefix);
     for (size_t n = 1; n <= index.KeyCount(); ++n) {
-        TextView file = index.Value(FileEntryKey(n));
+        key.resize(project_keys::kFilePrefix.size());
+        AppendDecimal(key, n);
+        TextView file = index.Value(key);
         if (file.empty()) break;
         values.files.emplace_back(file);
     }
     return values;
 }
 
-std::vector<Text> ProjectFileLines(const ProjectValues& values, const Text& passwordValue) {
+Text ProjectFileText(const ProjectValues& values, TextView passwordValue) {
     namespace k = project_keys;
-    std::vector<Text> lines;
-    lines.reserve(12 + values.files.size());
+    // One buffer for the whole file: a project may list a great many files.
+    size_t size = 400 + passwordValue.size();
+    for (const Text* text : {&values.signToolLocation, &values.pfxLocation, &values.timeStampLocation,
+                             &values.programTitle, &values.programUrl}) {
+        size += text->size();
+    }
+    for (const Text& file : values.files) size += file.size() + 16;
+
+    Text text;
+    text.reserve(size);
     auto add = [&](TextView key, TextView value) {
-        Text line;
-        line.reserve(key.size() + 1 + value.size());
-        line.append(key).append(u"=").append(value);
-        lines.push_back(std::move(line));
+        text.append(key).append(u"=").append(value).append(u"\r\n");
     };
     add(k::kSignTool, values.signToolLocation);
     add(k::kPfx, values.pfxLocation);
@@ -88,11 +152,15 @@ std::vector<Text> ProjectFileLines(const ProjectValues& values, const Text& pass
     add(k::kClipPassword, YesNo(values.clipPassword));
     add(k::kProgramTitle, values.programTitle);
     add(k::kProgramUrl, values.programUrl);
-    for (size_t i = 0; i < values.files.size(); ++i) add(FileEntryKey(i + 1), values.files[i]);
+    for (size_t i = 0; i < values.files.size(); ++i) {
+        text.append(k::kFilePrefix);
+        AppendDecimal(text, i + 1);
+        text.append(u"=").append(values.files[i]).append(u"\r\n");
+    }
     add(k::kSignatureAppended, YesNo(values.sigPlace == SignaturePlacement::Appended));
     add(k::kSignatureSha256, YesNo(values.sigHash == SignatureHash::Sha256));
     add(k::kResultVerbose, YesNo(values.resultMsg == ResultMessage::Verbose));
-    return lines;
+    return text;
 }
 
 ProjectValues ParseProjectFile(std::string_view bytes, TextCodec& codec, LocaleCompare& compare,
@@ -106,7 +174,7 @@ std::optional<std::string> ComposeProjectFile(const ProjectValues& values, TextC
                                               DataProtection& protection) {
     std::optional<Text> passwordValue = ProtectPassword(values.pfxPassword, protection);
     if (!passwordValue) return std::nullopt;
-    return EncodeProjectText(JoinLinesCrLf(ProjectFileLines(values, *passwordValue)), codec);
+    return EncodeProjectText(ProjectFileText(values, *passwordValue), codec);
 }
 
 }  // namespace vellumor

@@ -3,10 +3,10 @@
 // entries, Yes/No flags. Pure rules, no file access: the reader and writer on top of
 // them (ProjectFileIo) add the disk, and the fuzzer drives them directly.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/text.h"
@@ -36,6 +36,9 @@ inline constexpr TextView kResultVerbose = u"ResultVerbose";
 // "File" followed by n in decimal, without leading zeros.
 Text FileEntryKey(size_t n);
 
+// Appends n in decimal, without leading zeros.
+void AppendDecimal(Text& text, size_t n);
+
 // The lines of a text: CR LF, a lone CR and a lone LF each end one (LF followed by CR
 // ends two); a last line without an end counts; an end after the last line adds none.
 // The views point into text.
@@ -54,11 +57,27 @@ public:
     TextView Value(TextView key) const;
 
     // How many distinct keys the lines hold.
-    size_t KeyCount() const { return values_.size(); }
+    size_t KeyCount() const { return entries_.size(); }
 
 private:
+    // One per distinct key, in the order of the lines that hold them first.
+    struct Entry {
+        size_t keyOffset;  // into keys_
+        size_t keyLength;
+        size_t hash;
+        TextView value;
+    };
+
+    std::string_view KeyOf(const Entry& entry) const { return {keys_.data() + entry.keyOffset, entry.keyLength}; }
+    // The slot that holds this key, or the empty slot where it belongs.
+    size_t SlotFor(std::string_view key, size_t hash) const;
+
     LocaleCompare& compare_;
-    std::unordered_map<std::string, TextView> values_;
+    std::string keys_;                  // every entry's key, one after the other
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;       // open addressing: entry index + 1, 0 when empty
+    mutable std::string lookupKey_;     // reused by Value, so that a look-up allocates nothing
+    mutable size_t lastFound_ = 0;      // entry index + 1 of the last key found, 0 for none
 };
 
 // The values the indexed lines describe; the password value is turned back from its
@@ -66,9 +85,9 @@ private:
 // or missing one.
 ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtection& protection);
 
-// The lines SaveProject writes, in their fixed order, with the password value given
-// already in its file form.
-std::vector<Text> ProjectFileLines(const ProjectValues& values, const Text& passwordValue);
+// The text SaveProject writes: the lines in their fixed order, each followed by CR LF,
+// with the password value given already in its file form.
+Text ProjectFileText(const ProjectValues& values, TextView passwordValue);
 
 // A whole file's bytes to the values they hold.
 ProjectValues ParseProjectFile(std::string_view bytes, TextCodec& codec, LocaleCompare& compare,

@@ -62,18 +62,15 @@ class FakeLocaleCompare : public LocaleCompare {
 public:
     long long keyCalls = 0;
 
-    std::string CaseInsensitiveKey(TextView text) override {
+    void AppendCaseInsensitiveKey(TextView text, std::string& key) override {
         ++keyCalls;
-        std::string key;
-        key.reserve(text.size() * 2);
         for (char16_t unit : text) {
             if (unit == u'\u00AD') continue;
             bool latinLower = (unit >= u'a' && unit <= u'z') || (unit >= u'\u00E0' && unit <= u'\u00FE' && unit != u'\u00F7');
             if (latinLower) unit = static_cast<char16_t>(unit - 0x20);
-            key.push_back(static_cast<char>(unit >> 8));
-            key.push_back(static_cast<char>(unit & 0xFF));
+            char bytes[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+            key.append(bytes, 2);
         }
-        return key;
     }
 };
 

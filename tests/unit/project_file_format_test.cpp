@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fakes/project_file_fakes.h"
+#include "fakes/project_file_reference.h"
 #include "project/project_file_password.h"
 
 namespace vellumor {
@@ -86,6 +89,32 @@ TEST(ProjectKeyIndexTest, LooksUpThroughAnIndexBuiltOnce) {
     // One key per line to build, one per look-up: a rescan for every key would need
     // kLines * kLines.
     EXPECT_EQ(compare.keyCalls, static_cast<long long>(2 * kLines));
+}
+
+// Files made of a few keys in every order, case, repetition and gap: the index must find
+// what scanning the lines from the top finds, also when its guess of the next entry fails.
+TEST(ProjectKeyIndexTest, FindsWhatAScanFromTheTopFinds) {
+    const char16_t* keys[] = {u"File1", u"file2", u"FILE3", u"File4", u"File\u00AD2", u"File01", u"PFX",
+                              u"pfx", u"SignTool", u"ResultVerbose"};
+    const char16_t* values[] = {u"a", u"b", u"", u"c=d", u"Yes"};
+    const char16_t* ends[] = {u"\r\n", u"\r", u"\n", u"\n\r"};
+    std::mt19937 random(20240611);
+    testing::FakeTextCodec codec;
+    testing::FakeLocaleCompare compare;
+    testing::FakeDataProtection protection;
+    for (int round = 0; round < 3000; ++round) {
+        Text text = u"\uFEFF";
+        int lines = static_cast<int>(random() % 12);
+        for (int line = 0; line < lines; ++line) {
+            text += keys[random() % std::size(keys)];
+            if (random() % 8 != 0) text += Text(u"=") + values[random() % std::size(values)];
+            text += ends[random() % std::size(ends)];
+        }
+        std::string bytes = TextToUtf8(text);
+        ASSERT_EQ(ParseProjectFile(bytes, codec, compare, protection),
+                  testing::ReferenceParse(bytes, codec, compare, protection))
+            << TextToUtf8(text);
+    }
 }
 
 // --- Values from a file ------------------------------------------------------------------

@@ -69,5 +69,14 @@ TEST(WindowsLocaleCompareTest, LongTextsGetWholeKeys) {
     EXPECT_NE(compare.CaseInsensitiveKey(lower), compare.CaseInsensitiveKey(other));
 }
 
+TEST(WindowsLocaleCompareTest, AppendsAfterWhatTheBufferHolds) {
+    WindowsLocaleCompare compare;
+    for (const Text& text : {Text(u"File12"), Text(2000, u'q')}) {
+        std::string buffer = "earlier keys";
+        compare.AppendCaseInsensitiveKey(text, buffer);
+        EXPECT_EQ(buffer, "earlier keys" + compare.CaseInsensitiveKey(text));
+    }
+}
+
 }  // namespace
 }  // namespace vellumor::win32

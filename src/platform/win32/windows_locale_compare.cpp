@@ -19,26 +19,33 @@ int SortKey(const wchar_t* source, int length, char* key, int keySize) {
 
 }  // namespace
 
-std::string WindowsLocaleCompare::CaseInsensitiveKey(TextView text) {
+void WindowsLocaleCompare::AppendCaseInsensitiveKey(TextView text, std::string& key) {
     if (text.size() > static_cast<size_t>(INT_MAX)) throw std::length_error("text too long for a sort key");
     // LCMapStringEx refuses a zero length; the empty string as a terminated string is fine.
     const wchar_t* source = text.empty() ? L"" : reinterpret_cast<const wchar_t*>(text.data());
     int length = text.empty() ? -1 : static_cast<int>(text.size());
+    size_t start = key.size();
+    auto fail = [&]() {
+        DWORD error = GetLastError();
+        key.resize(start);
+        throw std::runtime_error("LCMapStringEx: " + TextToUtf8(ErrorText(error)));
+    };
 
-    // Keys of project file keys are short: most fit the first buffer, sparing a second call.
-    char small[256];
-    int size = SortKey(source, length, small, sizeof small);
-    if (size > 0) return std::string(small, static_cast<size_t>(size));
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-        throw std::runtime_error("LCMapStringEx: " + TextToUtf8(ErrorText(GetLastError())));
+    // Keys of project file keys are short: most fit a first guess, sparing a second call.
+    constexpr int kGuess = 256;
+    key.resize(start + kGuess);
+    int size = SortKey(source, length, key.data() + start, kGuess);
+    if (size > 0) {
+        key.resize(start + static_cast<size_t>(size));
+        return;
     }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) fail();
     size = SortKey(source, length, nullptr, 0);
-    if (size <= 0) throw std::runtime_error("LCMapStringEx: " + TextToUtf8(ErrorText(GetLastError())));
-    std::string key(static_cast<size_t>(size), '\0');
-    size = SortKey(source, length, key.data(), size);
-    if (size <= 0) throw std::runtime_error("LCMapStringEx: " + TextToUtf8(ErrorText(GetLastError())));
-    key.resize(static_cast<size_t>(size));
-    return key;
+    if (size <= 0) fail();
+    key.resize(start + static_cast<size_t>(size));
+    size = SortKey(source, length, key.data() + start, size);
+    if (size <= 0) fail();
+    key.resize(start + static_cast<size_t>(size));
 }
 
 }  // namespace vellumor::win32

@@ -9,7 +9,7 @@ namespace vellumor::win32 {
 // with NORM_IGNORECASE finds the texts equal.
 class WindowsLocaleCompare : public LocaleCompare {
 public:
-    std::string CaseInsensitiveKey(TextView text) override;
+    void AppendCaseInsensitiveKey(TextView text, std::string& key) override;
 };
 
 }  // namespace vellumor::win32
