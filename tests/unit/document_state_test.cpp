@@ -31,5 +31,34 @@ TEST(DocumentStateTest, CaptionShowsFileNameAndMarker) {
     EXPECT_EQ(caption.caption, u"Vellumor 1.20 - Untitled");
 }
 
+TEST(DocumentStateTest, CaptionNeverShowsTheFolder) {
+    const std::pair<Text, Text> cases[] = {
+        {u"C:\\jobs\\nightly\\Release.vlmr", u"Release.vlmr"},
+        {u"\\\\server\\share\\Team job.vlmr", u"Team job.vlmr"},
+        {u"D:Relative.vlmr", u"Relative.vlmr"},
+        {u"Bare.vlmr", u"Bare.vlmr"},
+        {u"C:\\\u65E5\u672C\\\u30D7\u30ED.vlmr", u"\u30D7\u30ED.vlmr"},
+    };
+    for (const auto& [path, name] : cases) {
+        testing::FakeWindowCaption caption;
+        DocumentState state(caption);
+        state.SetBaseCaption(u"Vellumor 1.20");
+        state.SetModified();
+        state.Settle(path);
+        EXPECT_EQ(caption.caption, u"Vellumor 1.20 - " + name);
+        EXPECT_EQ(state.ProjectFile(), path);  // the state keeps the full path
+        state.SetModified();
+        EXPECT_EQ(caption.caption, u"Vellumor 1.20 - " + name + u" *");
+    }
+}
+
+TEST(DocumentStateTest, StartsUntitledAndUnmodified) {
+    testing::FakeWindowCaption caption;
+    DocumentState state(caption);
+    EXPECT_EQ(state.ProjectFile(), u"");
+    EXPECT_FALSE(state.Modified());
+    EXPECT_EQ(caption.updates, 0);  // nothing is shown until asked
+}
+
 }  // namespace
 }  // namespace vellumor
