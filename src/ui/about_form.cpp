@@ -18,17 +18,24 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
     shell_ = &shell;
     // A caption without the system menu has no caption buttons.
-    const FrameSpec frame{ids::kAboutFormClass, L"About", WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME, 363, 208};
+    const FrameSpec frame{.className = ids::kAboutFormClass,
+                          .caption = L"About",
+                          .style = WS_POPUP | WS_CAPTION,
+                          .exStyle = WS_EX_DLGMODALFRAME,
+                          .clientWidth = 363,
+                          .clientHeight = 208};
     // Each label is centred in a box of its own; SS_NOTIFY lets the web label be clicked.
     constexpr DWORD kLabel = SS_CENTER | SS_NOPREFIX;
     std::vector<ControlSpec> controls{
         {ids::AboutLabel1, L"STATIC", u"Vellumor 1.20", kLabel, 0, 29, 16, 305, 19, kTitle},
-        {ids::AboutLabel2, L"STATIC", u"Copyright \u00A9 2024 Tarnwick", kLabel, 0, 73, 56, 217, 13, kTahoma8},
+        {ids::AboutLabel2, L"STATIC", u"Copyright \u00A9 2024 Tarnwick", kLabel, 0, 73, 56, 217, 13,
+         kTahoma8},
         {ids::AboutLabel3, L"STATIC", u"Tarnwick", kLabel, 0, 73, 72, 217, 13, kTahoma8},
         {ids::AboutLabel4, L"STATIC", MakerHost(), kLabel | SS_NOTIFY, 0, 69, 96, 228, 13, kLink},
         {IDOK, L"BUTTON", u"Ok", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 113, 168, 137, 25, kTahoma8},
     };
-    CreateFrame(instance, owner, frame, {{-11, FW_NORMAL, false}, {-16, FW_BOLD, false}, {-11, FW_NORMAL, true}},
+    CreateFrame(instance, owner, frame,
+                {{-11, FW_NORMAL, false}, {-16, FW_BOLD, false}, {-11, FW_NORMAL, true}},
                 std::move(controls));
 }
 

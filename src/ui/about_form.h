@@ -11,7 +11,7 @@ namespace vellumor {
 class Shell;
 
 class TAboutForm : private FixedDialog {
-public:
+  public:
     TAboutForm() = default;
 
     void Create(HINSTANCE instance, HWND owner, Shell& shell);
@@ -19,7 +19,7 @@ public:
 
     using FixedDialog::window;
 
-private:
+  private:
     void Label4Click();
     void OkBtnClick();
 

@@ -33,8 +33,8 @@ FixedDialog::~FixedDialog() {
     }
 }
 
-bool FixedDialog::CreateFrame(HINSTANCE instance, HWND owner, const FrameSpec& frame, std::vector<FontSpec> fonts,
-                              std::vector<ControlSpec> controls) {
+bool FixedDialog::CreateFrame(HINSTANCE instance, HWND owner, const FrameSpec& frame,
+                              std::vector<FontSpec> fonts, std::vector<ControlSpec> controls) {
     if (window_ || !RegisterFrameClass(instance, frame.className, &FixedDialog::WindowProc)) return false;
     owner_ = owner;
     frame_ = frame;
@@ -42,8 +42,8 @@ bool FixedDialog::CreateFrame(HINSTANCE instance, HWND owner, const FrameSpec& f
     controls_ = std::move(controls);
 
     // Sized and placed once the DPI is known; a popup window ignores CW_USEDEFAULT anyway.
-    if (!CreateWindowExW(frame.exStyle, frame.className, frame.caption, frame.style, 0, 0, 0, 0, owner, nullptr,
-                         instance, this)) {
+    if (!CreateWindowExW(frame.exStyle, frame.className, frame.caption, frame.style, 0, 0, 0, 0, owner,
+                         nullptr, instance, this)) {
         return false;
     }
     for (const ControlSpec& control : controls_) {
@@ -103,6 +103,9 @@ int FixedDialog::RunModal(int focusId) {
 void FixedDialog::EndModal(int result) {
     result_ = result;
     running_ = false;
+    // A click sent from another thread is handled inside GetMessage, which would go on
+    // waiting for a posted message: give the loop one so that it sees the end.
+    if (window_) PostMessageW(window_, WM_NULL, 0, 0);
 }
 
 Text FixedDialog::ControlText(int id) const {
@@ -134,9 +137,9 @@ void FixedDialog::ApplyDpi(UINT dpi) {
     dpi_ = dpi;
     std::vector<ScopedFont> fonts;
     for (const FontSpec& spec : fontSpecs_) {
-        fonts.emplace_back(CreateFontW(Scale(spec.height96, dpi), 0, 0, 0, spec.weight, FALSE, spec.underline, FALSE,
-                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
+        fonts.emplace_back(CreateFontW(Scale(spec.height96, dpi), 0, 0, 0, spec.weight, FALSE, spec.underline,
+                                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
     }
     for (const ControlSpec& spec : controls_) {
         HWND control = Control(spec.id);
@@ -235,7 +238,8 @@ LRESULT FixedDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                                        : GetNextDlgTabItem(window_, GetFocus(), wParam != 0);
             if (next) {
                 FocusControl(next);
-                if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+                if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                    SendMessageW(next, EM_SETSEL, 0, -1);
             }
             return 0;
         }

@@ -14,7 +14,7 @@ namespace vellumor {
 
 // Owns one GDI font.
 class ScopedFont {
-public:
+  public:
     ScopedFont() = default;
     explicit ScopedFont(HFONT font) : font_(font) {}
     ~ScopedFont() { reset(); }
@@ -38,18 +38,18 @@ public:
         font_ = font;
     }
 
-private:
+  private:
     HFONT font_ = nullptr;
 };
 
 class FixedDialog {
-public:
+  public:
     FixedDialog(const FixedDialog&) = delete;
     FixedDialog& operator=(const FixedDialog&) = delete;
 
     HWND window() const { return window_; }
 
-protected:
+  protected:
     // A Tahoma font; the height is in pixels at 96 DPI, negative for a character height.
     struct FontSpec {
         int height96;
@@ -101,7 +101,7 @@ protected:
     // Messages the frame leaves to the form; true when the form handled them.
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
-private:
+  private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool PreTranslate(MSG& msg);

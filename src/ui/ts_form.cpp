@@ -12,8 +12,12 @@ enum Font : size_t { kTahoma8 };
 }  // namespace
 
 void TTSForm::Create(HINSTANCE instance, HWND owner) {
-    const FrameSpec frame{ids::kTSFormClass, L"Timestamp Servers", WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                          WS_EX_DLGMODALFRAME, 577, 310};
+    const FrameSpec frame{.className = ids::kTSFormClass,
+                          .caption = L"Timestamp Servers",
+                          .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                          .exStyle = WS_EX_DLGMODALFRAME,
+                          .clientWidth = 577,
+                          .clientHeight = 310};
     // Word wrap rather than a horizontal scroll: no ES_AUTOHSCROLL. ES_WANTRETURN makes
     // Enter start a new line instead of pressing a button. No button is the default one.
     std::vector<ControlSpec> controls{

@@ -12,7 +12,7 @@
 namespace vellumor {
 
 class TTSForm : private FixedDialog {
-public:
+  public:
     TTSForm() = default;
 
     // Creates the hidden dialog owned by the main window.
@@ -23,7 +23,7 @@ public:
 
     using FixedDialog::window;
 
-private:
+  private:
     void OkBtnClick();
     void CancelBtnClick();
 

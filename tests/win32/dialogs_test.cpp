@@ -2,9 +2,8 @@
 // window and used the way a person would: keys and clicks reach them through their own
 // modal loop, posted from a timer that runs inside that loop.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <deque>
 #include <functional>
@@ -24,7 +23,7 @@ namespace {
 using Lines = std::vector<Text>;
 
 class RecordingShell : public Shell {
-public:
+  public:
     struct Request {
         Text file, parameters;
         bool operator==(const Request&) const = default;
@@ -39,10 +38,11 @@ public:
 // Steps run one per timer tick inside whatever modal loop is running, so that every key
 // posted by one step has been handled before the next step looks.
 class Script {
-public:
+  public:
     using Step = std::function<void()>;
 
-    explicit Script(std::vector<Step> steps, HWND dialog) : steps_(steps.begin(), steps.end()), dialog_(dialog) {
+    explicit Script(std::vector<Step> steps, HWND dialog)
+        : steps_(steps.begin(), steps.end()), dialog_(dialog) {
         current_ = this;
         timer_ = SetTimer(nullptr, 0, 20, &Script::Tick);
     }
@@ -52,7 +52,7 @@ public:
     }
     bool finished() const { return steps_.empty(); }
 
-private:
+  private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         Script* self = current_;
         if (!self) return;
@@ -136,15 +136,15 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 // A stand-in main window for the dialogs to belong to.
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = OwnerProc;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"DialogTestOwner";
         RegisterClassW(&windowClass);
-        owner_ = CreateWindowExW(0, L"DialogTestOwner", L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 619,
-                                 582, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        owner_ = CreateWindowExW(0, L"DialogTestOwner", L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80,
+                                 619, 582, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(owner_, nullptr);
         dpi_ = GetDpiForWindow(owner_);
     }
@@ -157,7 +157,7 @@ protected:
 // ---- Timestamp Servers -------------------------------------------------------------------
 
 class TSFormTest : public DialogTest {
-protected:
+  protected:
     void SetUp() override {
         DialogTest::SetUp();
         form_.Create(GetModuleHandleW(nullptr), owner_);
@@ -219,16 +219,19 @@ TEST_F(TSFormTest, IsAHiddenFixedDialogLaidOutAsDesigned) {
 TEST_F(TSFormTest, OkReplacesTheListWithTheTrimmedLinesOfTheText) {
     Lines servers{u"http://a.example/authenticode", u"", u"http://b.example/x "};
     bool ownerDisabledWhileShown = false;
-    bool changed = Edit(servers, {
-        [&] {
-            EXPECT_TRUE(IsWindowVisible(dialog_));
-            ownerDisabledWhileShown = !IsWindowEnabled(owner_);
-            EXPECT_EQ(GetFocus(), Item(ids::TSList));
-            EXPECT_EQ(WindowText(Item(ids::TSList)), u"http://a.example/authenticode\r\n\r\nhttp://b.example/x \r\n");
-            SetWindowTextW(Item(ids::TSList), L"\r\n  http://c.example/ \r\n\r\nhttp://d.example\r\n\r\n");
-        },
-        [&] { SendMessageW(Item(IDOK), BM_CLICK, 0, 0); },
-    });
+    bool changed =
+        Edit(servers, {
+                          [&] {
+                              EXPECT_TRUE(IsWindowVisible(dialog_));
+                              ownerDisabledWhileShown = !IsWindowEnabled(owner_);
+                              EXPECT_EQ(GetFocus(), Item(ids::TSList));
+                              EXPECT_EQ(WindowText(Item(ids::TSList)),
+                                        u"http://a.example/authenticode\r\n\r\nhttp://b.example/x \r\n");
+                              SetWindowTextW(Item(ids::TSList),
+                                             L"\r\n  http://c.example/ \r\n\r\nhttp://d.example\r\n\r\n");
+                          },
+                          [&] { SendMessageW(Item(IDOK), BM_CLICK, 0, 0); },
+                      });
     EXPECT_TRUE(changed);
     EXPECT_EQ(servers, (Lines{u"http://c.example/ ", u"", u"http://d.example"}));
     EXPECT_TRUE(ownerDisabledWhileShown);
@@ -239,9 +242,9 @@ TEST_F(TSFormTest, OkReplacesTheListWithTheTrimmedLinesOfTheText) {
 TEST_F(TSFormTest, AnEmptiedBoxGivesAnEmptyList) {
     Lines servers{u"http://a.example/"};
     EXPECT_TRUE(Edit(servers, {
-        [&] { SetWindowTextW(Item(ids::TSList), L" \r\n "); },
-        [&] { SendMessageW(Item(IDOK), BM_CLICK, 0, 0); },
-    }));
+                                  [&] { SetWindowTextW(Item(ids::TSList), L" \r\n "); },
+                                  [&] { SendMessageW(Item(IDOK), BM_CLICK, 0, 0); },
+                              }));
     EXPECT_TRUE(servers.empty());
 }
 
@@ -256,15 +259,16 @@ TEST_F(TSFormTest, CancelEscapeAndCloseKeepTheListAndTheNextShowingStartsFromIt)
         Lines servers = original;
         Text shownText;
         bool changed = Edit(servers, {
-            [&] {
-                shownText = WindowText(Item(ids::TSList));
-                SetWindowTextW(Item(ids::TSList), L"http://edited.example/");
-            },
-            close,
-        });
+                                         [&] {
+                                             shownText = WindowText(Item(ids::TSList));
+                                             SetWindowTextW(Item(ids::TSList), L"http://edited.example/");
+                                         },
+                                         close,
+                                     });
         EXPECT_FALSE(changed) << what;
         EXPECT_EQ(servers, original) << what;
-        EXPECT_EQ(shownText, u"http://a.example/\r\nhttp://b.example/\r\n") << what << ": not the edited text";
+        EXPECT_EQ(shownText, u"http://a.example/\r\nhttp://b.example/\r\n")
+            << what << ": not the edited text";
         EXPECT_TRUE(IsWindowEnabled(owner_)) << what;
         EXPECT_FALSE(IsWindowVisible(dialog_)) << what;
     }
@@ -273,27 +277,28 @@ TEST_F(TSFormTest, CancelEscapeAndCloseKeepTheListAndTheNextShowingStartsFromIt)
 TEST_F(TSFormTest, EnterStartsANewLineAndTabReachesTheButtons) {
     Lines servers{u"a"};
     bool changed = Edit(servers, {
-        [&] {
-            SendMessageW(Item(ids::TSList), EM_SETSEL, 3, 3);  // after "a\r\n"
-            PostKey('B');
-            PostKey(VK_RETURN);
-            PostKey('C');
-        },
-        [&] {
-            EXPECT_TRUE(IsWindowVisible(dialog_)) << "Enter in the box must not close the dialog";
-            EXPECT_EQ(WindowText(Item(ids::TSList)), u"a\r\nb\r\nc");
-            PostKey(VK_TAB);
-        },
-        [&] {
-            EXPECT_EQ(GetFocus(), Item(IDOK));
-            PostKey(VK_TAB);
-        },
-        [&] {
-            EXPECT_EQ(GetFocus(), Item(IDCANCEL));
-            SetFocus(Item(IDOK));
-            PostKey(VK_RETURN);  // presses the focused button, here Ok
-        },
-    });
+                                     [&] {
+                                         SendMessageW(Item(ids::TSList), EM_SETSEL, 3, 3);  // after "a\r\n"
+                                         PostKey('B');
+                                         PostKey(VK_RETURN);
+                                         PostKey('C');
+                                     },
+                                     [&] {
+                                         EXPECT_TRUE(IsWindowVisible(dialog_))
+                                             << "Enter in the box must not close the dialog";
+                                         EXPECT_EQ(WindowText(Item(ids::TSList)), u"a\r\nb\r\nc");
+                                         PostKey(VK_TAB);
+                                     },
+                                     [&] {
+                                         EXPECT_EQ(GetFocus(), Item(IDOK));
+                                         PostKey(VK_TAB);
+                                     },
+                                     [&] {
+                                         EXPECT_EQ(GetFocus(), Item(IDCANCEL));
+                                         SetFocus(Item(IDOK));
+                                         PostKey(VK_RETURN);  // presses the focused button, here Ok
+                                     },
+                                 });
     EXPECT_TRUE(changed);
     EXPECT_EQ(servers, (Lines{u"a", u"b", u"c"}));
 }
@@ -301,12 +306,12 @@ TEST_F(TSFormTest, EnterStartsANewLineAndTabReachesTheButtons) {
 TEST_F(TSFormTest, EnterOnTheFocusedCancelButtonCancels) {
     Lines servers{u"a"};
     EXPECT_FALSE(Edit(servers, {
-        [&] {
-            SetWindowTextW(Item(ids::TSList), L"b");
-            SetFocus(Item(IDCANCEL));
-            PostKey(VK_RETURN);
-        },
-    }));
+                                   [&] {
+                                       SetWindowTextW(Item(ids::TSList), L"b");
+                                       SetFocus(Item(IDCANCEL));
+                                       PostKey(VK_RETURN);
+                                   },
+                               }));
     EXPECT_EQ(servers, (Lines{u"a"}));
 }
 
@@ -314,12 +319,12 @@ TEST_F(TSFormTest, CentredOverTheOwnerFirstThenWhereItWasLastClosed) {
     Lines servers;
     RECT first{};
     Edit(servers, {
-        [&] {
-            GetWindowRect(dialog_, &first);
-            SetWindowPos(dialog_, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        },
-        [&] { SendMessageW(Item(IDCANCEL), BM_CLICK, 0, 0); },
-    });
+                      [&] {
+                          GetWindowRect(dialog_, &first);
+                          SetWindowPos(dialog_, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                      },
+                      [&] { SendMessageW(Item(IDCANCEL), BM_CLICK, 0, 0); },
+                  });
     RECT owner;
     GetWindowRect(owner_, &owner);
     EXPECT_NEAR((first.left + first.right) / 2, (owner.left + owner.right) / 2, 1);
@@ -328,11 +333,11 @@ TEST_F(TSFormTest, CentredOverTheOwnerFirstThenWhereItWasLastClosed) {
     SetWindowPos(owner_, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     RECT second{};
     Edit(servers, {
-        [&] {
-            GetWindowRect(dialog_, &second);
-            SendMessageW(Item(IDCANCEL), BM_CLICK, 0, 0);
-        },
-    });
+                      [&] {
+                          GetWindowRect(dialog_, &second);
+                          SendMessageW(Item(IDCANCEL), BM_CLICK, 0, 0);
+                      },
+                  });
     EXPECT_EQ(second.left, 40);
     EXPECT_EQ(second.top, 30);
 }
@@ -342,9 +347,9 @@ TEST_F(TSFormTest, ARequestWhileShownIsRefusedAndTheListStays) {
     Lines other{u"x"};
     bool nestedChanged = true;
     EXPECT_TRUE(Edit(servers, {
-        [&] { nestedChanged = form_.EditServerList(other); },
-        [&] { SendMessageW(Item(IDOK), BM_CLICK, 0, 0); },
-    }));
+                                  [&] { nestedChanged = form_.EditServerList(other); },
+                                  [&] { SendMessageW(Item(IDOK), BM_CLICK, 0, 0); },
+                              }));
     EXPECT_FALSE(nestedChanged);
     EXPECT_EQ(other, (Lines{u"x"}));
     EXPECT_EQ(servers, (Lines{u"a"}));
@@ -378,7 +383,7 @@ TEST_F(TSFormTest, ScalesWithTheDpiAndBack) {
 // ---- About -------------------------------------------------------------------------------
 
 class AboutFormTest : public DialogTest {
-protected:
+  protected:
     void SetUp() override {
         DialogTest::SetUp();
         form_.Create(GetModuleHandleW(nullptr), owner_, shell_);
