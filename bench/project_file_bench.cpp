@@ -27,8 +27,8 @@ ProjectValues LargeProject(bool outsideAnsi) {
     values.programTitle = u"Large Product";
     values.programUrl = u"https://example.com/product?edition=full";
     for (size_t n = 0; n < kFiles; ++n) {
-        values.files.push_back(u"C:\\Projects\\Large\\Release\\bin\\x64\\Component" + Utf8ToText(std::to_string(n)) +
-                               u".dll");
+        values.files.push_back(u"C:\\Projects\\Large\\Release\\bin\\x64\\Component" +
+                               Utf8ToText(std::to_string(n)) + u".dll");
     }
     if (outsideAnsi) values.files[kFiles / 2] = u"C:\\Projects\\\u65E5\u672C\\Component.dll";
     values.sigHash = SignatureHash::Sha256;
@@ -98,7 +98,8 @@ void BM_EncodeAndWrite(benchmark::State& state) {
     Fixture& project = Project(state.range(0));
     for (auto _ : state) {
         std::string bytes = EncodeProjectText(project.text, project.codec);
-        if (!project.storage.WriteAtomically(u"C:\\jobs\\Copy.vlmr", bytes).ok()) state.SkipWithError("write failed");
+        if (!project.storage.WriteAtomically(u"C:\\jobs\\Copy.vlmr", bytes).ok())
+            state.SkipWithError("write failed");
     }
     SetBytes(state, project.bytes.size());
 }

@@ -19,7 +19,8 @@ using namespace vellumor;
 bool HoldsLoneSurrogate(TextView text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             return true;
@@ -28,7 +29,9 @@ bool HoldsLoneSurrogate(TextView text) {
     return false;
 }
 
-bool IsSingleLine(TextView text) { return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) == TextView::npos; }
+bool IsSingleLine(TextView text) {
+    return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) == TextView::npos;
+}
 
 void Check(bool condition) {
     if (!condition) std::abort();

@@ -16,7 +16,7 @@ struct ProtectionResult {
 // Encryption tied to the current user account: what Protect gives, only the same user
 // (on the same kind of system) can turn back with Unprotect.
 class DataProtection {
-public:
+  public:
     virtual ~DataProtection() = default;
 
     virtual ProtectionResult Protect(std::string_view plain) = 0;

@@ -14,7 +14,7 @@ struct FileContent {
 };
 
 class FileStorage {
-public:
+  public:
     virtual ~FileStorage() = default;
 
     // Reads every byte of an ordinary file. A folder, a device, a file that another

@@ -8,7 +8,7 @@ namespace vellumor {
 
 // Comparison of texts the way the current user's locale compares them, ignoring case.
 class LocaleCompare {
-public:
+  public:
     virtual ~LocaleCompare() = default;
 
     // Appends to `key` a key for the text such that two texts have byte-for-byte equal

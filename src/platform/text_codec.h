@@ -18,7 +18,7 @@ struct AnsiBytes {
 // Conversions between text and the system's ANSI code page (the code page of the
 // system locale; 65001 when the system runs on UTF-8).
 class TextCodec {
-public:
+  public:
     virtual ~TextCodec() = default;
 
     virtual unsigned AnsiCodePage() = 0;

@@ -50,7 +50,7 @@ std::vector<TextView> SplitProjectLines(TextView text);
 // line matches has the empty value. The lines are indexed once, so each look-up costs
 // one key computation whatever the number of lines.
 class ProjectKeyIndex {
-public:
+  public:
     // The text must outlive the index: values are views into it.
     ProjectKeyIndex(TextView text, LocaleCompare& compare);
 
@@ -59,7 +59,7 @@ public:
     // How many distinct keys the lines hold.
     size_t KeyCount() const { return entries_.size(); }
 
-private:
+  private:
     // One per distinct key, in the order of the lines that hold them first.
     struct Entry {
         size_t keyOffset;  // into keys_
@@ -68,16 +68,18 @@ private:
         TextView value;
     };
 
-    std::string_view KeyOf(const Entry& entry) const { return {keys_.data() + entry.keyOffset, entry.keyLength}; }
+    std::string_view KeyOf(const Entry& entry) const {
+        return {keys_.data() + entry.keyOffset, entry.keyLength};
+    }
     // The slot that holds this key, or the empty slot where it belongs.
     size_t SlotFor(std::string_view key, size_t hash) const;
 
     LocaleCompare& compare_;
-    std::string keys_;                  // every entry's key, one after the other
+    std::string keys_;  // every entry's key, one after the other
     std::vector<Entry> entries_;
-    std::vector<uint32_t> slots_;       // open addressing: entry index + 1, 0 when empty
-    mutable std::string lookupKey_;     // reused by Value, so that a look-up allocates nothing
-    mutable size_t lastFound_ = 0;      // entry index + 1 of the last key found, 0 for none
+    std::vector<uint32_t> slots_;    // open addressing: entry index + 1, 0 when empty
+    mutable std::string lookupKey_;  // reused by Value, so that a look-up allocates nothing
+    mutable size_t lastFound_ = 0;   // entry index + 1 of the last key found, 0 for none
 };
 
 // The values the indexed lines describe; the password value is turned back from its

@@ -35,7 +35,8 @@ bool ProjectFileIo::LoadProject(const Text& path) {
     try {
         FileContent content = services_.storage.ReadAll(path);
         if (content.status.ok()) {
-            values = ParseProjectFile(content.bytes, services_.codec, services_.compare, services_.protection);
+            values =
+                ParseProjectFile(content.bytes, services_.codec, services_.compare, services_.protection);
         }
     } catch (const std::exception&) {
         values.reset();  // out of memory, a text too long for the system's conversions

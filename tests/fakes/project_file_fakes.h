@@ -20,7 +20,7 @@ namespace vellumor::testing {
 // number, and every character above U+00FF is written as "?". With code page 65001 the
 // page is UTF-8, like a system that runs on UTF-8.
 class FakeTextCodec : public TextCodec {
-public:
+  public:
     unsigned codePage = 1252;
     int encodeCalls = 0;
 
@@ -59,14 +59,15 @@ public:
 // real locale skips characters that carry no weight: so a test can tell a comparison by
 // the locale from a plain one.
 class FakeLocaleCompare : public LocaleCompare {
-public:
+  public:
     long long keyCalls = 0;
 
     void AppendCaseInsensitiveKey(TextView text, std::string& key) override {
         ++keyCalls;
         for (char16_t unit : text) {
             if (unit == u'\u00AD') continue;
-            bool latinLower = (unit >= u'a' && unit <= u'z') || (unit >= u'\u00E0' && unit <= u'\u00FE' && unit != u'\u00F7');
+            bool latinLower = (unit >= u'a' && unit <= u'z') ||
+                              (unit >= u'\u00E0' && unit <= u'\u00FE' && unit != u'\u00F7');
             if (latinLower) unit = static_cast<char16_t>(unit - 0x20);
             char bytes[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
             key.append(bytes, 2);
@@ -77,7 +78,7 @@ public:
 // "Protects" by a header and reversed bytes: easy to check, and no protected value
 // contains the plain bytes in order. Damaged input (no header) cannot be unprotected.
 class FakeDataProtection : public DataProtection {
-public:
+  public:
     bool failProtect = false;
     int protectCalls = 0;
 
@@ -99,7 +100,7 @@ public:
 // Files in memory. A path in readFailures or writeFailures fails; a failed write leaves
 // the file as it was.
 class FakeFileStorage : public FileStorage {
-public:
+  public:
     std::map<Text, std::string> files;
     std::set<Text> readFailures;
     std::set<Text> writeFailures;

@@ -16,21 +16,22 @@
 namespace vellumor::testing {
 
 class ReferenceLookUp {
-public:
+  public:
     ReferenceLookUp(TextView text, LocaleCompare& compare) : lines_(SplitLines(text)), compare_(compare) {}
 
     Text Value(TextView key) const {
         std::string wanted = compare_.CaseInsensitiveKey(key);
         for (const Text& line : lines_) {
             size_t equals = line.find(u'=');
-            if (equals != Text::npos && compare_.CaseInsensitiveKey(TextView(line).substr(0, equals)) == wanted) {
+            if (equals != Text::npos &&
+                compare_.CaseInsensitiveKey(TextView(line).substr(0, equals)) == wanted) {
                 return line.substr(equals + 1);
             }
         }
         return Text();
     }
 
-private:
+  private:
     std::vector<Text> lines_;
     LocaleCompare& compare_;
 };
@@ -55,7 +56,7 @@ inline ProjectValues ReferenceParse(std::string_view bytes, TextCodec& codec, Lo
         values.files.push_back(file);
     }
     values.sigPlace = IsYes(lookUp.Value(u"SignatureAppended")) ? SignaturePlacement::Appended
-                                                                  : SignaturePlacement::Primary;
+                                                                : SignaturePlacement::Primary;
     values.sigHash = IsYes(lookUp.Value(u"SignatureSHA256")) ? SignatureHash::Sha256 : SignatureHash::Sha1;
     values.resultMsg = IsYes(lookUp.Value(u"ResultVerbose")) ? ResultMessage::Verbose : ResultMessage::Normal;
     return values;

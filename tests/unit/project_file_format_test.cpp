@@ -35,10 +35,8 @@ TEST_P(SplitLinesTest, EndsLinesAsTheFileFormatSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, SplitLinesTest,
-    ::testing::Values(LinesCase{"Empty", u"", {}},
-                      LinesCase{"CrLf", u"a\r\nb", {u"a", u"b"}},
-                      LinesCase{"LoneCr", u"a\rb", {u"a", u"b"}},
-                      LinesCase{"LoneLf", u"a\nb", {u"a", u"b"}},
+    ::testing::Values(LinesCase{"Empty", u"", {}}, LinesCase{"CrLf", u"a\r\nb", {u"a", u"b"}},
+                      LinesCase{"LoneCr", u"a\rb", {u"a", u"b"}}, LinesCase{"LoneLf", u"a\nb", {u"a", u"b"}},
                       LinesCase{"LfCrIsTwoEnds", u"a\n\rb", {u"a", u"", u"b"}},
                       LinesCase{"CrCrLf", u"a\r\r\nb", {u"a", u"", u"b"}},
                       LinesCase{"LastLineWithoutEnd", u"a\r\nb", {u"a", u"b"}},
@@ -71,11 +69,11 @@ TEST(ProjectKeyIndexTest, FollowsTheLookUpRule) {
     EXPECT_EQ(index.Value(u"SIGNTOOL"), u"first");
     EXPECT_EQ(index.Value(u"NoEquals"), u"");  // a line without "=" matches nothing
     EXPECT_EQ(index.Value(u"ProgramURL"), u"https://example.com/?a=1&b=2");
-    EXPECT_EQ(index.Value(u"PFX"), u"a=b=c");  // only the first "=" separates
-    EXPECT_EQ(index.Value(u"ClipPassword"), u"");  // keys are not trimmed
+    EXPECT_EQ(index.Value(u"PFX"), u"a=b=c");              // only the first "=" separates
+    EXPECT_EQ(index.Value(u"ClipPassword"), u"");          // keys are not trimmed
     EXPECT_EQ(index.Value(u"TimeStamp"), u"soft hyphen");  // equal as the locale compares
-    EXPECT_EQ(index.Value(u"\u00E9t\u00E9"), u"summer");  // case folded beyond ASCII
-    EXPECT_EQ(index.Value(u"Title"), u"  spaced  ");  // values are not trimmed
+    EXPECT_EQ(index.Value(u"\u00E9t\u00E9"), u"summer");   // case folded beyond ASCII
+    EXPECT_EQ(index.Value(u"Title"), u"  spaced  ");       // values are not trimmed
     EXPECT_EQ(index.Value(u"Missing"), u"");
 }
 
@@ -94,8 +92,8 @@ TEST(ProjectKeyIndexTest, LooksUpThroughAnIndexBuiltOnce) {
 // Files made of a few keys in every order, case, repetition and gap: the index must find
 // what scanning the lines from the top finds, also when its guess of the next entry fails.
 TEST(ProjectKeyIndexTest, FindsWhatAScanFromTheTopFinds) {
-    const char16_t* keys[] = {u"File1", u"file2", u"FILE3", u"File4", u"File\u00AD2", u"File01", u"PFX",
-                              u"pfx", u"SignTool", u"ResultVerbose"};
+    const char16_t* keys[] = {u"File1",  u"file2", u"FILE3", u"File4",    u"File\u00AD2",
+                              u"File01", u"PFX",   u"pfx",   u"SignTool", u"ResultVerbose"};
     const char16_t* values[] = {u"a", u"b", u"", u"c=d", u"Yes"};
     const char16_t* ends[] = {u"\r\n", u"\r", u"\n", u"\n\r"};
     std::mt19937 random(20240611);
@@ -168,7 +166,9 @@ TEST(ParseProjectFileTest, ArbitraryBytesLoadAsFarAsTheRulesAllow) {
     testing::FakeTextCodec codec;
     testing::FakeLocaleCompare compare;
     testing::FakeDataProtection protection;
-    std::string bytes = "\x01\x02\xFF\r\r\n\n=\xFE\xFF\r" "PFX=\x80\x81\r\0SignTool=lost"s;
+    std::string bytes =
+        "\x01\x02\xFF\r\r\n\n=\xFE\xFF\r"
+        "PFX=\x80\x81\r\0SignTool=lost"s;
     ProjectValues values = ParseProjectFile(bytes, codec, compare, protection);
     EXPECT_EQ(values.pfxLocation, u"\u0080\u0081");
     EXPECT_EQ(values.signToolLocation, u"");  // after the NUL
@@ -184,8 +184,8 @@ void PrintTo(const YesCase& c, std::ostream* out) { *out << '"' << TextToUtf8(c.
 class YesRuleTest : public ::testing::TestWithParam<YesCase> {};
 
 TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
-    for (const char16_t* key : {u"TimeStampRFC3161", u"TimeStampSHA256", u"ClipPassword", u"SignatureAppended",
-                                u"SignatureSHA256", u"ResultVerbose"}) {
+    for (const char16_t* key : {u"TimeStampRFC3161", u"TimeStampSHA256", u"ClipPassword",
+                                u"SignatureAppended", u"SignatureSHA256", u"ResultVerbose"}) {
         ProjectValues values = Parse(Text(key) + u"=" + GetParam().value + u"\r\n");
         bool all[] = {values.rfc3161,
                       values.timeStampSha256,
@@ -200,11 +200,12 @@ TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, YesRuleTest,
-                         ::testing::Values(YesCase{u"Yes", true}, YesCase{u"yes", true}, YesCase{u"YES", true},
-                                           YesCase{u"yEs", true}, YesCase{u"No", false}, YesCase{u"", false},
+                         ::testing::Values(YesCase{u"Yes", true}, YesCase{u"yes", true},
+                                           YesCase{u"YES", true}, YesCase{u"yEs", true},
+                                           YesCase{u"No", false}, YesCase{u"", false},
                                            YesCase{u"Yes ", false}, YesCase{u" Yes", false},
-                                           YesCase{u"Y", false}, YesCase{u"True", false}, YesCase{u"1", false},
-                                           YesCase{u"Yess", false},
+                                           YesCase{u"Y", false}, YesCase{u"True", false},
+                                           YesCase{u"1", false}, YesCase{u"Yess", false},
                                            // Only ASCII letters fold: a long s is no "s".
                                            YesCase{u"Ye\u017F", false}, YesCase{u"\uFF39es", false}));
 

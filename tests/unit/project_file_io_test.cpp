@@ -15,17 +15,18 @@ constexpr char16_t kPath[] = u"C:\\jobs\\Release.vlmr";
 
 // A codec that fails the way a real conversion can: text too long for the system.
 class ThrowingCodec : public testing::FakeTextCodec {
-public:
+  public:
     Text AnsiToText(std::string_view) override { throw std::length_error("too long"); }
     AnsiBytes TextToAnsi(TextView) override { throw std::length_error("too long"); }
 };
 
 class ProjectFileIoTest : public ::testing::Test {
-protected:
+  protected:
     ProjectFileIoTest() { state.SetBaseCaption(u"Vellumor 1.20"); }
 
     ProjectFileIo Io(TextCodec& textCodec) {
-        return ProjectFileIo(view, state, ProjectFileServices{storage, textCodec, compare, protection, boxes});
+        return ProjectFileIo(view, state,
+                             ProjectFileServices{storage, textCodec, compare, protection, boxes});
     }
     ProjectFileIo Io() { return Io(codec); }
 
@@ -109,7 +110,7 @@ TEST_F(ProjectFileIoTest, FailedLoadShowsTheErrorAndChangesNothing) {
 
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0], (testing::FakeMessageBoxes::Shown{testing::FakeMessageBoxes::Shown::Error,
-                                                                 u"Error opening C:\\jobs\\Release.vlmr"}));
+                                                                u"Error opening C:\\jobs\\Release.vlmr"}));
     EXPECT_EQ(boxes.shown[1].message, u"Error opening C:\\missing.vlmr");
     ExpectUnchanged(Full(), writes);
 }
@@ -131,7 +132,8 @@ TEST_F(ProjectFileIoTest, SaveWritesTheFileAndSettlesTheDocument) {
     EXPECT_TRUE(Io().SaveProject(kPath));
 
     ASSERT_TRUE(storage.files.count(kPath));
-    EXPECT_TRUE(storage.files[kPath].starts_with("SignTool=C:\\SDK\\signtool.exe\r\nPFX=C:\\certs\\me.pfx\r\n"));
+    EXPECT_TRUE(
+        storage.files[kPath].starts_with("SignTool=C:\\SDK\\signtool.exe\r\nPFX=C:\\certs\\me.pfx\r\n"));
     EXPECT_TRUE(storage.files[kPath].ends_with("ResultVerbose=Yes\r\n"));
     EXPECT_EQ(state.ProjectFile(), kPath);
     EXPECT_FALSE(state.Modified());
@@ -148,7 +150,7 @@ TEST_F(ProjectFileIoTest, FailedSaveShowsTheErrorAndKeepsTheOldFile) {
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], (testing::FakeMessageBoxes::Shown{testing::FakeMessageBoxes::Shown::Error,
-                                                                 u"Error saving C:\\jobs\\Release.vlmr"}));
+                                                                u"Error saving C:\\jobs\\Release.vlmr"}));
     EXPECT_EQ(storage.files[kPath], "old content");
     ExpectUnchanged(Full(), view.writes);
 }
@@ -211,7 +213,8 @@ TEST_F(ProjectFileIoTest, PlainPasswordFromAnEarlierWriterIsUsed) {
 TEST_F(ProjectFileIoTest, UndecryptablePasswordLoadsEmptyAndTheRestStill) {
     // Protected by another user: this user's protection cannot open it.
     storage.files[kPath] =
-        "PFX=C:\\me.pfx\r\nPassword={vellumor-dpapi-1}b3RoZXIgdXNlcg==\r\nFile1=C:\\a.exe\r\nResultVerbose=Yes\r\n";
+        "PFX=C:\\me.pfx\r\nPassword={vellumor-dpapi-1}b3RoZXIgdXNlcg==\r\nFile1=C:\\a.exe\r\nResultVerbose="
+        "Yes\r\n";
     ASSERT_TRUE(Io().LoadProject(kPath));
     EXPECT_EQ(view.values.pfxPassword, u"");
     EXPECT_EQ(view.values.pfxLocation, u"C:\\me.pfx");
@@ -221,7 +224,8 @@ TEST_F(ProjectFileIoTest, UndecryptablePasswordLoadsEmptyAndTheRestStill) {
 }
 
 TEST_F(ProjectFileIoTest, HugeLinesAndManyLinesLoad) {
-    std::string longLine = "SignTool=a\r\nProgramTitle=" + std::string(10 * 1024 * 1024, 'x') + "\r\nPFX=b\r\n";
+    std::string longLine =
+        "SignTool=a\r\nProgramTitle=" + std::string(10 * 1024 * 1024, 'x') + "\r\nPFX=b\r\n";
     storage.files[u"C:\\long.vlmr"] = longLine;
     ASSERT_TRUE(Io().LoadProject(u"C:\\long.vlmr"));
     EXPECT_EQ(view.values.programTitle.size(), 10u * 1024 * 1024);

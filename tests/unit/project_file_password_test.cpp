@@ -9,9 +9,14 @@ namespace {
 
 TEST(Base64Test, EncodesAndDecodesTheStandardForm) {
     const std::pair<std::string, Text> cases[] = {
-        {"", u""},         {"f", u"Zg=="},         {"fo", u"Zm8="},
-        {"foo", u"Zm9v"},  {"foob", u"Zm9vYg=="},  {"fooba", u"Zm9vYmE="},
-        {"foobar", u"Zm9vYmFy"}, {std::string("\x00\xFF\xFE\x80", 4), u"AP/+gA=="},
+        {"", u""},
+        {"f", u"Zg=="},
+        {"fo", u"Zm8="},
+        {"foo", u"Zm9v"},
+        {"foob", u"Zm9vYg=="},
+        {"fooba", u"Zm9vYmE="},
+        {"foobar", u"Zm9vYmFy"},
+        {std::string("\x00\xFF\xFE\x80", 4), u"AP/+gA=="},
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(Base64Encode(bytes), text);
@@ -53,8 +58,9 @@ TEST(PasswordTest, ProtectionFailureGivesNoValue) {
 
 TEST(PasswordTest, PlainValueFromAnEarlierWriterIsUsedUnchanged) {
     testing::FakeDataProtection protection;
-    for (const char16_t* value : {u"hunter2", u"  spaced  ", u"c2VhbGVkOnRlcmNlcw==", u"{VELLUMOR-DPAPI-1}abc",
-                                  u"{vellumor-dpapi-2}abc", u"x{vellumor-dpapi-1}"}) {
+    for (const char16_t* value :
+         {u"hunter2", u"  spaced  ", u"c2VhbGVkOnRlcmNlcw==", u"{VELLUMOR-DPAPI-1}abc",
+          u"{vellumor-dpapi-2}abc", u"x{vellumor-dpapi-1}"}) {
         EXPECT_EQ(PasswordFromFileValue(value, protection), value);
     }
 }
@@ -63,13 +69,14 @@ TEST(PasswordTest, ValueThatCannotBeUnprotectedGivesAnEmptyPassword) {
     testing::FakeDataProtection protection;
     Text prefix(kProtectedPasswordPrefix);
     const Text values[] = {
-        prefix,                                           // nothing protected
-        prefix + u"!!!!",                                 // damaged text
-        prefix + u"c2VhbGVkOnRlcmNlcw",                   // cut short
-        prefix + Base64Encode("another user's bytes"),   // protection refuses
-        prefix + Base64Encode("sealed:abc"),              // odd byte count: no UTF-16 text
+        prefix,                                         // nothing protected
+        prefix + u"!!!!",                               // damaged text
+        prefix + u"c2VhbGVkOnRlcmNlcw",                 // cut short
+        prefix + Base64Encode("another user's bytes"),  // protection refuses
+        prefix + Base64Encode("sealed:abc"),            // odd byte count: no UTF-16 text
     };
-    for (const Text& value : values) EXPECT_EQ(PasswordFromFileValue(value, protection), u"") << TextToUtf8(value);
+    for (const Text& value : values)
+        EXPECT_EQ(PasswordFromFileValue(value, protection), u"") << TextToUtf8(value);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace {
 
 TEST(WindowsDataProtectionTest, ProtectedBytesComeBack) {
     WindowsDataProtection protection;
-    for (std::string plain : {std::string("s\0e\0c\0r\0e\0t\0", 12), std::string(1, '\xFF'), std::string(5000, 'x')}) {
+    for (std::string plain :
+         {std::string("s\0e\0c\0r\0e\0t\0", 12), std::string(1, '\xFF'), std::string(5000, 'x')}) {
         ProtectionResult sealed = protection.Protect(plain);
         ASSERT_TRUE(sealed.status.ok()) << TextToUtf8(sealed.status.reason());
         EXPECT_EQ(sealed.bytes.find(plain), std::string::npos);

@@ -11,12 +11,12 @@ namespace {
 
 // A fresh folder of its own for every test, removed with whatever is left in it.
 class WindowsFileStorageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wchar_t temp[MAX_PATH + 1];
         ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-        folder_ = FromWide(temp) + u"vellumor-storage-" + Utf8ToText(std::to_string(GetCurrentProcessId())) + u"-" +
-                  Utf8ToText(::testing::UnitTest::GetInstance()->current_test_info()->name()) + u"\\";
+        folder_ = FromWide(temp) + u"vellumor-storage-" + Utf8ToText(std::to_string(GetCurrentProcessId())) +
+                  u"-" + Utf8ToText(::testing::UnitTest::GetInstance()->current_test_info()->name()) + u"\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(folder_), nullptr)) << TextToUtf8(ErrorText(GetLastError()));
     }
 
@@ -128,8 +128,12 @@ TEST_F(WindowsFileStorageTest, FolderCannotBeWrittenOver) {
 
 TEST_F(WindowsFileStorageTest, ReadFailsForWhatIsNoReadableFile) {
     ASSERT_TRUE(CreateDirectoryW(Wide(folder_ + u"folder.vlmr"), nullptr));
-    const Text paths[] = {folder_ + u"missing.vlmr", folder_ + u"folder.vlmr", folder_, folder_ + u"no\\such.vlmr",
-                          u"NUL", u""};
+    const Text paths[] = {folder_ + u"missing.vlmr",
+                          folder_ + u"folder.vlmr",
+                          folder_,
+                          folder_ + u"no\\such.vlmr",
+                          u"NUL",
+                          u""};
     for (const Text& path : paths) {
         FileContent content = storage_.ReadAll(path);
         EXPECT_FALSE(content.status.ok()) << TextToUtf8(path);

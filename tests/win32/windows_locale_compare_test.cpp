@@ -8,8 +8,8 @@ namespace vellumor::win32 {
 namespace {
 
 bool LocaleEqual(const Text& a, const Text& b) {
-    return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, Wide(a), static_cast<int>(a.size()), Wide(b),
-                           static_cast<int>(b.size()), nullptr, nullptr, 0) == CSTR_EQUAL;
+    return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, Wide(a), static_cast<int>(a.size()),
+                           Wide(b), static_cast<int>(b.size()), nullptr, nullptr, 0) == CSTR_EQUAL;
 }
 
 TEST(WindowsLocaleCompareTest, KeysIgnoreCase) {
@@ -23,8 +23,9 @@ TEST(WindowsLocaleCompareTest, KeysIgnoreCase) {
 
 TEST(WindowsLocaleCompareTest, DifferentKeysStayApart) {
     WindowsLocaleCompare compare;
-    const Text keys[] = {u"File1", u"File2", u"File10", u"File01", u"File", u"TimeStamp", u"TimeStampSHA256",
-                         u"SignatureSHA256", u"PFX", u"", u"File1 ", u"F\u00EFle1"};
+    const Text keys[] = {u"File1", u"File2",     u"File10",          u"File01",
+                         u"File",  u"TimeStamp", u"TimeStampSHA256", u"SignatureSHA256",
+                         u"PFX",   u"",          u"File1 ",          u"F\u00EFle1"};
     for (const Text& a : keys) {
         for (const Text& b : keys) {
             if (&a == &b) continue;
@@ -42,15 +43,15 @@ TEST(WindowsLocaleCompareTest, KeysAreEqualExactlyWhenTheLocaleComparesEqual) {
         {u"SignTool", u"signtool"},
         {u"File1", u"FILE1"},
         {u"File1", u"File2"},
-        {u"ProgramURL", u"Program\u00ADURL"},   // soft hyphen
-        {u"ProgramURL", u"Program\u200BURL"},   // zero-width space
+        {u"ProgramURL", u"Program\u00ADURL"},  // soft hyphen
+        {u"ProgramURL", u"Program\u200BURL"},  // zero-width space
         {u"Strasse", u"Stra\u00DFe"},
-        {u"PFX", u"\uFF30\uFF26\uFF38"},         // fullwidth letters
+        {u"PFX", u"\uFF30\uFF26\uFF38"},  // fullwidth letters
         {u"Password", u"Pass word"},
         {u"Password", u"PASSWORD"},
-        {u"\u0130", u"i"},                       // dotted capital I
-        {u"\u00C5", u"A\u030A"},                 // composed and decomposed
-        {u"File1", u"File\u0661"},               // Arabic-Indic digit one
+        {u"\u0130", u"i"},          // dotted capital I
+        {u"\u00C5", u"A\u030A"},    // composed and decomposed
+        {u"File1", u"File\u0661"},  // Arabic-Indic digit one
         {u"TimeStamp", u"Time-Stamp"},
     };
     for (const auto& [a, b] : pairs) {

@@ -14,12 +14,12 @@ namespace vellumor::win32 {
 namespace {
 
 class WindowsProjectFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wchar_t temp[MAX_PATH + 1];
         ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-        folder_ = FromWide(temp) + u"vellumor-project-" + Utf8ToText(std::to_string(GetCurrentProcessId())) + u"-" +
-                  Utf8ToText(::testing::UnitTest::GetInstance()->current_test_info()->name()) + u"\\";
+        folder_ = FromWide(temp) + u"vellumor-project-" + Utf8ToText(std::to_string(GetCurrentProcessId())) +
+                  u"-" + Utf8ToText(::testing::UnitTest::GetInstance()->current_test_info()->name()) + u"\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(folder_), nullptr));
         state_.SetBaseCaption(u"Vellumor 1.20");
     }
@@ -35,7 +35,8 @@ protected:
     std::string Bytes(const Text& path) { return storage_.ReadAll(path).bytes; }
 
     ProjectFileIo Io() {
-        return ProjectFileIo(view_, state_, ProjectFileServices{storage_, codec_, compare_, protection_, boxes_});
+        return ProjectFileIo(view_, state_,
+                             ProjectFileServices{storage_, codec_, compare_, protection_, boxes_});
     }
 
     static ProjectValues Sample() {
@@ -70,7 +71,8 @@ TEST_F(WindowsProjectFileTest, AnsiProjectIsWrittenInTheAnsiPageAndReadBack) {
     ASSERT_TRUE(Io().SaveProject(path));
 
     std::string bytes = Bytes(path);
-    EXPECT_TRUE(bytes.starts_with("SignTool=C:\\SDK\\signtool.exe\r\nPFX=C:\\certs\\me.pfx\r\nPassword={vellumor-dpapi-1}"));
+    EXPECT_TRUE(bytes.starts_with(
+        "SignTool=C:\\SDK\\signtool.exe\r\nPFX=C:\\certs\\me.pfx\r\nPassword={vellumor-dpapi-1}"));
     EXPECT_TRUE(bytes.ends_with("\r\nSignatureAppended=No\r\nSignatureSHA256=Yes\r\nResultVerbose=No\r\n"));
     EXPECT_EQ(bytes.find("Sw0rdfish"), std::string::npos);
     EXPECT_EQ(state_.ProjectFile(), path);

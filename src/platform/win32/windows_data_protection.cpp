@@ -3,10 +3,13 @@
 #include <limits>
 #include <memory>
 
-// wide.h brings <windows.h>, which wincrypt.h needs before it.
 #include "platform/win32/wide.h"
 
+// wincrypt.h needs <windows.h> before it.
+// clang-format off
+#include <windows.h>
 #include <wincrypt.h>
+// clang-format on
 
 namespace vellumor::win32 {
 
@@ -27,8 +30,10 @@ ProtectionResult Transform(bool protect, std::string_view input) {
     DATA_BLOB in{static_cast<DWORD>(input.size()),
                  input.empty() ? &empty : reinterpret_cast<BYTE*>(const_cast<char*>(input.data()))};
     DATA_BLOB out{};
-    BOOL done = protect ? CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
-                        : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    BOOL done =
+        protect
+            ? CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
+            : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     if (!done) return {LastError(), {}};
     LocalBytes owned(out.pbData);
     ProtectionResult result{Status::Ok(), std::string(reinterpret_cast<const char*>(out.pbData), out.cbData)};

@@ -7,7 +7,7 @@ namespace vellumor::win32 {
 // The data-protection API (CryptProtectData / CryptUnprotectData) of the current user,
 // never showing a prompt.
 class WindowsDataProtection : public DataProtection {
-public:
+  public:
     ProtectionResult Protect(std::string_view plain) override;
     ProtectionResult Unprotect(std::string_view protectedBytes) override;
 };

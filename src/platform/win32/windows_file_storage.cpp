@@ -11,7 +11,7 @@ namespace {
 
 // Owns a file handle; CreateFileW reports failure as INVALID_HANDLE_VALUE.
 class FileHandle {
-public:
+  public:
     explicit FileHandle(HANDLE handle) : handle_(handle) {}
     FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
     FileHandle& operator=(FileHandle&& other) noexcept {
@@ -35,7 +35,7 @@ public:
         return handle == INVALID_HANDLE_VALUE || handle == nullptr || CloseHandle(handle);
     }
 
-private:
+  private:
     void reset(HANDLE handle) {
         if (valid()) CloseHandle(handle_);
         handle_ = handle;
@@ -67,8 +67,8 @@ FileHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
     LARGE_INTEGER ticks{};
     QueryPerformanceCounter(&ticks);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned long long unique = static_cast<unsigned long long>(ticks.QuadPart) * 31 + GetCurrentProcessId() +
-                                    static_cast<unsigned long long>(++counter) * 7919;
+        unsigned long long unique = static_cast<unsigned long long>(ticks.QuadPart) * 31 +
+                                    GetCurrentProcessId() + static_cast<unsigned long long>(++counter) * 7919;
         temporaryPath = path + u".~" + Utf8ToText(std::to_string(unique % 100000000ull)) + u".tmp";
         FileHandle file(CreateFileW(Wide(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -101,7 +101,8 @@ FileContent WindowsFileStorage::ReadAll(const Text& path) {
     while (filled < content.bytes.size()) {
         DWORD chunk = static_cast<DWORD>(std::min(content.bytes.size() - filled, kChunk));
         DWORD read = 0;
-        if (!ReadFile(file.get(), content.bytes.data() + filled, chunk, &read, nullptr)) return {LastError(), {}};
+        if (!ReadFile(file.get(), content.bytes.data() + filled, chunk, &read, nullptr))
+            return {LastError(), {}};
         if (read == 0) break;  // shorter than its size said: take what is there
         filled += read;
     }

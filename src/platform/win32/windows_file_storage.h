@@ -8,7 +8,7 @@ namespace vellumor::win32 {
 // or a pipe could block or never end); writes go to a temporary file beside the target,
 // which MoveFileExW then puts in the target's place.
 class WindowsFileStorage : public FileStorage {
-public:
+  public:
     FileContent ReadAll(const Text& path) override;
     Status WriteAtomically(const Text& path, std::string_view bytes) override;
 };

@@ -8,7 +8,7 @@ namespace vellumor::win32 {
 // LCMAP_SORTKEY | NORM_IGNORECASE, whose keys are equal exactly when CompareStringEx
 // with NORM_IGNORECASE finds the texts equal.
 class WindowsLocaleCompare : public LocaleCompare {
-public:
+  public:
     void AppendCaseInsensitiveKey(TextView text, std::string& key) override;
 };
 

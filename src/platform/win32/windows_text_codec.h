@@ -6,7 +6,7 @@ namespace vellumor::win32 {
 
 // The system's ANSI code page (CP_ACP) through MultiByteToWideChar / WideCharToMultiByte.
 class WindowsTextCodec : public TextCodec {
-public:
+  public:
     unsigned AnsiCodePage() override;
     Text AnsiToText(std::string_view bytes) override;
     AnsiBytes TextToAnsi(TextView text) override;
