@@ -168,7 +168,9 @@ private:
 
 TMainForm::TMainForm() = default;
 
-TMainForm::~TMainForm() {
+TMainForm::~TMainForm() { Destroy(); }
+
+void TMainForm::Destroy() {
     if (window_) DestroyWindow(window_);
 }
 
@@ -350,18 +352,6 @@ void TMainForm::ApplyDpi(UINT dpi) {
     font_ = std::move(font);
 
     SendMessageW(Control(ids::FileList), LB_SETITEMHEIGHT, 0, MAKELPARAM(Scale(kFileListItemHeight), 0));
-    // The closed combo box is as high as its edit field plus its frame; the field is sized
-    // so that the whole is as high as the table says.
-    HWND combo = Control(ids::TimeStampLocation);
-    const ControlSpec& comboSpec = *std::find_if(std::begin(kControls), std::end(kControls),
-                                                 [](const ControlSpec& spec) { return spec.kind == ComboBox; });
-    RECT closed{};
-    GetWindowRect(combo, &closed);
-    LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    int wanted = static_cast<int>(field) + Scale(comboSpec.rect.height) - (closed.bottom - closed.top);
-    if (field != CB_ERR && wanted > 0 && wanted != field) {
-        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
-    }
     MeasureTexts();
     Layout();
     UpdateScrollWidth();
@@ -406,6 +396,30 @@ void TMainForm::Layout() {
         }
     }
     if (positions) EndDeferWindowPos(positions);
+    FitComboHeight();
+}
+
+void TMainForm::FitComboHeight() {
+    // The closed combo box is as high as its selection field plus its frame, and the field
+    // follows the font; the field is sized so that the whole is as high as designed. Some
+    // systems count the field's height differently from what they were given, so the size
+    // is corrected from what the box really became.
+    HWND combo = Control(ids::TimeStampLocation);
+    const ControlSpec& spec = *std::find_if(std::begin(kControls), std::end(kControls),
+                                            [](const ControlSpec& row) { return row.kind == ComboBox; });
+    int target = Scale(spec.rect.height);
+    LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (field == CB_ERR) return;
+    int requested = static_cast<int>(field);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RECT closed{};
+        GetWindowRect(combo, &closed);
+        int height = closed.bottom - closed.top;
+        if (height == target) return;
+        requested += target - height;
+        if (requested <= 0) return;
+        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), requested);
+    }
 }
 
 SIZE TMainForm::OuterSizeForClient(int clientWidth, int clientHeight) const {

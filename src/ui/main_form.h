@@ -56,6 +56,8 @@ public:
     // Creates the window hidden, with its controls and menu, and runs FormCreate. The
     // services must outlive the window. False when the window could not be created.
     bool Create(HINSTANCE instance, const MainFormServices& services);
+    // Destroys the window without asking anything (the close request is WM_CLOSE).
+    void Destroy();
     // Shows the window at the centre of the screen.
     void Show(int showCommand = SW_SHOWNORMAL);
     HWND window() const { return window_; }
@@ -119,6 +121,7 @@ private:
     void ApplyDpi(UINT dpi);
     void Layout();
     void MeasureTexts();
+    void FitComboHeight();
     SIZE OuterSizeForClient(int clientWidth, int clientHeight) const;
     void CentreOnScreen();
     int Scale(int value) const;

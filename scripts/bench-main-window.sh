@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Windows-side figures of the main window, measured under Wine (each program in a fresh
+# prefix of its own):
+#   - start-up to "shown and idle" and the idle program's memory, Vellumor.exe against a
+#     bare window program of the same size, started alternately in one run;
+#   - the file list: replacing it with 10,000 / 50,000 / 100,000 entries, the scroll extent
+#     alone, the paints that follow, and the same entries added one by one for contrast.
+# Usage: scripts/bench-main-window.sh [build folder, default build/win64] [rounds, default 15]
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build/win64}
+rounds=${2:-15}
+[ -f "$build/CMakeCache.txt" ] || cmake --preset win64 -B "$build" >/dev/null
+cmake --build "$build" -j2 --target Vellumor bare_window startup_bench file_list_bench >/dev/null
+
+windows_path() { echo "Z:$(realpath "$1")" | tr '/' '\\'; }
+
+echo "== start-up: A = Vellumor.exe, B = bare_window.exe ($rounds rounds each, alternating)"
+scripts/wine-run.sh "$build/bench/startup_bench.exe" \
+    "$(windows_path "$build/Vellumor.exe")" "$(windows_path "$build/bench/bare_window.exe")" "$rounds"
+
+echo "== file list on the real main window"
+scripts/wine-run.sh "$build/bench/file_list_bench.exe" 10000 50000 100000

@@ -1,0 +1,39 @@
+#include "app/application.h"
+
+#include <utility>
+
+namespace vellumor {
+
+Application::Application(HINSTANCE instance, Text commandLine)
+    : instance_(instance),
+      commandLine_(std::move(commandLine)),
+      commands_({state_, mainForm_, projectFile_, dialogs_, boxes_, folders_, settings_,
+                 [this] { mainForm_.ProcessPendingMessages(); }}) {}
+
+Application::~Application() { mainForm_.Destroy(); }
+
+bool Application::Create() {
+    MainFormServices services{state_,    boxes_,     actions_, settings_, projectFile_, commands_,
+                              signing_,  tsForm_,    aboutForm_, shell_,  commandLine_};
+    if (!mainForm_.Create(instance_, services)) return false;
+    // Every box and dialog from here on is modal to the main window.
+    HWND main = mainForm_.window();
+    boxes_.SetOwner(main);
+    dialogs_.SetOwner(main);
+    aboutForm_.Create(instance_, main, shell_);
+    tsForm_.Create(instance_, main);
+    return true;
+}
+
+int Application::Run(int showCommand) {
+    mainForm_.Show(showCommand);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (mainForm_.PreTranslateMessage(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace vellumor

@@ -1,0 +1,79 @@
+#pragma once
+// The application: every service of the program, the three windows and the message loop.
+// The main window is made first, then the About box and the Timestamp Servers dialog; all
+// three live until the process ends.
+
+#include <windows.h>
+
+#include "core/main_window_actions.h"
+#include "core/remembered_folders.h"
+#include "platform/win32/windows_clipboard.h"
+#include "platform/win32/windows_data_protection.h"
+#include "platform/win32/windows_file_dialogs.h"
+#include "platform/win32/windows_file_storage.h"
+#include "platform/win32/windows_file_system.h"
+#include "platform/win32/windows_locale_compare.h"
+#include "platform/win32/windows_message_boxes.h"
+#include "platform/win32/windows_registry.h"
+#include "platform/win32/windows_shell.h"
+#include "platform/win32/windows_text_codec.h"
+#include "project/document_state.h"
+#include "project/project_commands.h"
+#include "project/project_file_io.h"
+#include "settings/registry_settings.h"
+#include "signing/signing_run.h"
+#include "ui/about_form.h"
+#include "ui/main_form.h"
+#include "ui/ts_form.h"
+
+namespace vellumor {
+
+class Application {
+public:
+    // commandLine: the text that follows the program's own name.
+    Application(HINSTANCE instance, Text commandLine);
+    // The main window goes first, while the services its last messages reach still exist.
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Creates the three windows, the main one hidden; false when it could not be made.
+    bool Create();
+    // Shows the main window at the centre of the screen and runs the message loop until the
+    // main window has closed. Returns the process's exit code.
+    int Run(int showCommand = SW_SHOWNORMAL);
+
+    TMainForm& mainForm() { return mainForm_; }
+    DocumentState& documentState() { return state_; }
+
+private:
+    HINSTANCE instance_;
+    Text commandLine_;
+
+    win32::WindowsFileSystem fileSystem_;
+    win32::WindowsShell shell_;
+    win32::WindowsClipboard clipboard_;
+    win32::WindowsMessageBoxes boxes_;
+    win32::WindowsFileDialogs dialogs_;
+    win32::WindowsRegistry registry_;
+    win32::WindowsFileStorage fileStorage_;
+    win32::WindowsTextCodec codec_;
+    win32::WindowsLocaleCompare compare_;
+    win32::WindowsDataProtection protection_;
+
+    // The windows come before the state that refers to them: the main window holds the
+    // project values, the caption and the timestamp server list.
+    TMainForm mainForm_;
+    TAboutForm aboutForm_;
+    TTSForm tsForm_;
+
+    RememberedFolders folders_;
+    DocumentState state_{mainForm_};
+    RegistrySettings settings_{registry_, folders_, mainForm_};
+    ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
+    ProjectCommands commands_;
+    MainWindowActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
+    SigningRun signing_{fileSystem_, shell_, clipboard_, boxes_};
+};
+
+}  // namespace vellumor
