@@ -56,20 +56,28 @@ check_stripped() {
 }
 
 check_optimised() {
-    local commands line source last count=0 before=$failures
+    local commands report problem count
     commands=$(dirname "$exe")/compile_commands.json
     [ -f "$commands" ] || { fail "no $commands"; return; }
-    while IFS= read -r line; do
-        count=$((count + 1))
-        source=$(sed -n 's/.* -c \([^ "]*\).*/\1/p' <<<"$line")
-        # The last -O on a command line is the one the compiler uses.
-        last=$( (grep -o -- ' -O[0-9a-z]*' <<<"$line" || true) | tail -n 1 | tr -d ' ')
-        [ "$last" = "-O2" ] || fail "$source compiled with ${last:-no -O}"
-        grep -q -- ' -DNDEBUG' <<<"$line" || fail "$source compiled without NDEBUG"
-    done < <(grep '"command":' "$commands" | grep -E -- '/src/[^" ]+\.cpp')
-    [ $count -gt 0 ] || fail "no program sources in $commands"
-    [ $failures -eq $before ] && echo "optimised: $count sources with -O2 and NDEBUG"
-    return 0
+    # The last -O on a command line is the one the compiler uses.
+    report=$( (grep '"command":' "$commands" || true) | (grep -E -- '/src/[^" ]+\.cpp' || true) | awk '{
+        source = ""; last = ""; ndebug = 0
+        for (i = 1; i <= NF; i++) {
+            if ($i ~ /^-O/) last = $i
+            if ($i == "-DNDEBUG") ndebug = 1
+            if ($i == "-c") source = $(i + 1)
+        }
+        gsub(/[",]/, "", source)
+        if (last != "-O2") print source " compiled with " (last == "" ? "no -O" : last)
+        if (!ndebug) print source " compiled without NDEBUG"
+        count++
+    } END { print "sources " count + 0 }')
+    count=$(sed -n 's/^sources //p' <<<"$report")
+    while IFS= read -r problem; do
+        fail "$problem"
+    done < <(grep -v '^sources ' <<<"$report" || true)
+    [ "$count" -gt 0 ] || fail "no program sources in $commands"
+    echo "optimised: $count sources"
 }
 
 check_version() {

@@ -1,0 +1,23 @@
+# The installer, run under Wine. The shipped installer is x86 and cannot run on this
+# machine; CPack builds the same script here around the 64-bit exe (amd64-unicode), and the
+# test program installs it silently in its own fresh prefix, uses what it installed, and
+# uninstalls it again.
+set(VELLUMOR_TEST_INSTALLER_DIR ${CMAKE_BINARY_DIR}/packages/installer-test)
+set(VELLUMOR_TEST_INSTALLER ${VELLUMOR_TEST_INSTALLER_DIR}/Vellumor-${PROJECT_VERSION}-win64-setup.exe)
+add_test(NAME installer.build_amd64
+    COMMAND sh -c "rm -rf \"$1\" && exec \"$2\" -G NSIS --config \"$3\" -B \"$1\""
+        sh ${VELLUMOR_TEST_INSTALLER_DIR} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
+# CPack first brings the build up to date (its preinstall step), as it does for the release.
+set_tests_properties(installer.build_amd64 PROPERTIES FIXTURES_SETUP installer_amd64 TIMEOUT 900)
+
+if(TARGET vellumor_driver)
+    add_executable(installer_test ${CMAKE_SOURCE_DIR}/tests/installer/installer_test.cpp)
+    target_link_libraries(installer_test PRIVATE vellumor_driver gtest_main ole32 uuid)
+    target_link_options(installer_test PRIVATE -mconsole)
+    target_compile_definitions(installer_test PRIVATE
+        VELLUMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELLUMOR_BUILD_DIR="${CMAKE_BINARY_DIR}"
+        VELLUMOR_INSTALLER="${VELLUMOR_TEST_INSTALLER}")
+    add_test(NAME installer.install_use_uninstall COMMAND installer_test)
+    set_tests_properties(installer.install_use_uninstall PROPERTIES
+        FIXTURES_REQUIRED installer_amd64 TIMEOUT 600)
+endif()
