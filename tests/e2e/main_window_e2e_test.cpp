@@ -480,8 +480,8 @@ TEST_F(MainWindowTest, SignFilesRunsSignToolOncePerFileWithTheWholeCommandLine) 
 
     app.Click(ids::SignBtn);  // any error box would stay open and fail this step
 
-    std::string record =
-        WaitForFile(record_, [](const std::string& bytes) { return CountLines(bytes) >= 2; });
+    std::string record = WaitForFile(
+        record_, [](const std::string& bytes) { return CountLines(bytes) >= 2; }, kStartTimeout);
     const std::wstring prefix =
         L"\"" + signTool + L"\" sign /a /f \"" + pfx +
         L"\" /p \"pa&ss w^rd\" /d \"My Tool\" /du \"https://www.example.com/tool?x=1\" "
@@ -523,8 +523,8 @@ TEST_F(MainWindowTest, VerboseSignsThroughTheVerboseBatchWithSlashV) {
     app.Type(ids::SignToolLocation, ToolPath(L"fake_signtool.exe"));
     app.Click(ids::ResultMsgVerbose);
     app.Click(ids::SignBtn);
-    std::string record =
-        WaitForFile(record_, [](const std::string& bytes) { return CountLines(bytes) >= 1; });
+    std::string record = WaitForFile(
+        record_, [](const std::string& bytes) { return CountLines(bytes) >= 1; }, kStartTimeout);
     EXPECT_THAT(RecordedCalls(record), ElementsAre(L"\"" + ToolPath(L"fake_signtool.exe") +
                                                    L"\" sign /a /fd sha1 /v \"" + file + L"\""));
 }
