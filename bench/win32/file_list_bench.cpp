@@ -5,9 +5,12 @@
 // list then grows its storage and redraws its scroll bar at every entry, which under Wine
 // turns into minutes). Usage: file_list_bench [N...]
 
+// <windows.h> goes first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+// clang-format on
 
 #include <cstdio>
 #include <string>

@@ -4,8 +4,11 @@
 // Each program is closed with WM_CLOSE after its measurement (Vellumor then writes its
 // settings and, with nothing modified, ends).
 
+// <windows.h> goes first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
 #include <psapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstdio>
@@ -57,8 +60,8 @@ bool Measure(const std::wstring& program, Sample& sample) {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     double start = Now();
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
         std::fwprintf(stderr, L"cannot start %ls (%lu)\n", program.c_str(), GetLastError());
         return false;
     }
@@ -94,11 +97,12 @@ void Report(const wchar_t* name, std::vector<Sample> samples) {
     double sum = 0;
     for (const Sample& s : samples) sum += s.milliseconds;
     const Sample& median = samples[samples.size() / 2];
-    std::wprintf(L"%-12ls start-up median %7.1f ms  mean %7.1f ms  min %7.1f ms  max %7.1f ms | "
-                 L"pagefile %6.0f KiB  working set %6.0f KiB\n",
-                 name, median.milliseconds, sum / static_cast<double>(samples.size()), samples.front().milliseconds,
-                 samples.back().milliseconds, static_cast<double>(median.pagefileBytes) / 1024.0,
-                 static_cast<double>(median.workingSetBytes) / 1024.0);
+    std::wprintf(
+        L"%-12ls start-up median %7.1f ms  mean %7.1f ms  min %7.1f ms  max %7.1f ms | "
+        L"pagefile %6.0f KiB  working set %6.0f KiB\n",
+        name, median.milliseconds, sum / static_cast<double>(samples.size()), samples.front().milliseconds,
+        samples.back().milliseconds, static_cast<double>(median.pagefileBytes) / 1024.0,
+        static_cast<double>(median.workingSetBytes) / 1024.0);
 }
 
 double Median(std::vector<Sample> samples) {
@@ -130,6 +134,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     Report(L"program A", first);
     Report(L"program B", second);
-    std::wprintf(L"A / B (medians): %.2f over %d alternating rounds\n", Median(first) / Median(second), rounds);
+    std::wprintf(L"A / B (medians): %.2f over %d alternating rounds\n", Median(first) / Median(second),
+                 rounds);
     return 0;
 }

@@ -29,7 +29,7 @@
 namespace vellumor {
 
 class Application {
-public:
+  public:
     // commandLine: the text that follows the program's own name.
     Application(HINSTANCE instance, Text commandLine);
     // The main window goes first, while the services its last messages reach still exist.
@@ -46,7 +46,7 @@ public:
     TMainForm& mainForm() { return mainForm_; }
     DocumentState& documentState() { return state_; }
 
-private:
+  private:
     HINSTANCE instance_;
     Text commandLine_;
 

@@ -23,8 +23,8 @@ FileDialogSpec DialogSpec(FileDialogKind kind) {
             return {u"Locate SignTool.exe", ParseFilter(u"Program files (*.exe)|*.exe|All files (*.*)|*.*"),
                     u"", false, false};
         case FileDialogKind::Pfx:
-            return {u"Locate your .pfx file", ParseFilter(u"PFX files (*.pfx)|*.pfx|All files (*.*)|*.*"), u"",
-                    false, false};
+            return {u"Locate your .pfx file", ParseFilter(u"PFX files (*.pfx)|*.pfx|All files (*.*)|*.*"),
+                    u"", false, false};
         case FileDialogKind::ProgramFiles:
             return {u"Select Program Files to Sign",
                     ParseFilter(u"Program files (*.exe, *.msi)|*.exe;*.msi|All files (*.*)|*.*"), u"", false,

@@ -19,7 +19,7 @@ namespace vellumor {
 
 // A single-line path field with its Browse button.
 class TextField {
-public:
+  public:
     virtual ~TextField() = default;
     virtual Text GetText() const = 0;
     virtual void SetText(const Text& text) = 0;
@@ -27,7 +27,7 @@ public:
 
 // The list of files to sign.
 class FileListView {
-public:
+  public:
     virtual ~FileListView() = default;
     virtual size_t Count() const = 0;
     virtual Text Entry(size_t index) const = 0;
@@ -49,7 +49,7 @@ struct MainWindowServices {
 };
 
 class MainWindowActions {
-public:
+  public:
     explicit MainWindowActions(const MainWindowServices& services) : s_(services) {}
 
     // "Browse" beside the SignTool location: the dialog opens in the remembered SignTool
@@ -66,7 +66,7 @@ public:
     void DropFiles(FileListView& fileList, const std::vector<Text>& paths,
                    const std::function<void(const Text&)>& openProject);
 
-private:
+  private:
     void Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder);
 
     MainWindowServices s_;

@@ -9,7 +9,7 @@ namespace vellumor {
 
 // Owns one font created with CreateFontW.
 class UniqueFont {
-public:
+  public:
     UniqueFont() = default;
     explicit UniqueFont(HFONT font) : font_(font) {}
     ~UniqueFont() { reset(); }
@@ -28,13 +28,13 @@ public:
         font_ = font;
     }
 
-private:
+  private:
     HFONT font_ = nullptr;
 };
 
 // A window's device context, released at the end.
 class WindowDC {
-public:
+  public:
     explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
     ~WindowDC() {
         if (dc_) ReleaseDC(window_, dc_);
@@ -44,14 +44,14 @@ public:
 
     HDC get() const { return dc_; }
 
-private:
+  private:
     HWND window_;
     HDC dc_;
 };
 
 // Selects an object into a device context and puts the previous one back at the end.
 class ScopedSelect {
-public:
+  public:
     ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
     ~ScopedSelect() {
         if (previous_) SelectObject(dc_, previous_);
@@ -59,7 +59,7 @@ public:
     ScopedSelect(const ScopedSelect&) = delete;
     ScopedSelect& operator=(const ScopedSelect&) = delete;
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ previous_;
 };

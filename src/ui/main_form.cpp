@@ -44,7 +44,7 @@ void SetChecked(HWND button, bool checked) {
 
 // Turns a control's drawing off for a bulk change and redraws it once at the end.
 class RedrawOnce {
-public:
+  public:
     explicit RedrawOnce(HWND control) : control_(control) { SendMessageW(control_, WM_SETREDRAW, FALSE, 0); }
     ~RedrawOnce() {
         SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
@@ -53,20 +53,20 @@ public:
     RedrawOnce(const RedrawOnce&) = delete;
     RedrawOnce& operator=(const RedrawOnce&) = delete;
 
-private:
+  private:
     HWND control_;
 };
 
 // Ends a drop operation at the end of its handler.
 class DropHandle {
-public:
+  public:
     explicit DropHandle(HDROP drop) : drop_(drop) {}
     ~DropHandle() { DragFinish(drop_); }
     DropHandle(const DropHandle&) = delete;
     DropHandle& operator=(const DropHandle&) = delete;
     HDROP get() const { return drop_; }
 
-private:
+  private:
     HDROP drop_;
 };
 
@@ -110,18 +110,18 @@ bool IsSecondRadioItem(int id) {
 
 // A path field as the browse actions see it.
 class TMainForm::EditField : public TextField {
-public:
+  public:
     explicit EditField(HWND edit) : edit_(edit) {}
     Text GetText() const override { return WindowText(edit_); }
     void SetText(const Text& text) override { SetWindowTextW(edit_, Wide(text)); }
 
-private:
+  private:
     HWND edit_;
 };
 
 // The file list box as the actions see it.
 class TMainForm::FileList : public FileListView {
-public:
+  public:
     FileList(HWND list, TMainForm& form) : list_(list), form_(form) {}
 
     size_t Count() const override {
@@ -143,7 +143,8 @@ public:
         for (const Text& entry : entries) characters += entry.size() + 1;
         // Reserving room first keeps adding a long list linear.
         SendMessageW(list_, LB_INITSTORAGE, entries.size(), characters * sizeof(wchar_t));
-        for (const Text& entry : entries) SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry)));
+        for (const Text& entry : entries)
+            SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry)));
     }
     void Replace(const std::vector<Text>& entries) {
         RedrawOnce redraw(list_);
@@ -161,7 +162,7 @@ public:
     }
     void UpdateScrollWidth() override { form_.UpdateScrollWidth(); }
 
-private:
+  private:
     HWND list_;
     TMainForm& form_;
 };
@@ -184,8 +185,8 @@ bool TMainForm::Create(HINSTANCE instance, const MainFormServices& services) {
         windowClass.cbSize = sizeof(windowClass);
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = instance;
-        windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                                                          GetSystemMetrics(SM_CXICON),
+        windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                          IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                                           GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
         windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
                                                             IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
@@ -221,9 +222,9 @@ bool TMainForm::Create(HINSTANCE instance, const MainFormServices& services) {
         AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(barItems[0]));
         AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(barItems[1]));
     }
-    HWND created = CreateWindowExW(0, ids::kMainFormClass, kDesignedCaption, kWindowStyle, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, menu,
-                                   instance, this);
+    HWND created =
+        CreateWindowExW(0, ids::kMainFormClass, kDesignedCaption, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                        outer.right - outer.left, outer.bottom - outer.top, nullptr, menu, instance, this);
     if (!created) {
         // A window that failed in WM_CREATE has destroyed its menu with itself.
         if (IsMenu(menu)) DestroyMenu(menu);
@@ -328,8 +329,8 @@ void TMainForm::CreateControls() {
         if (spec.kind == ControlKind::RadioButton && !IsSecondRadioItem(spec.id)) style |= WS_TABSTOP;
         LayoutRect rect = ScaleToDpi(spec.rect, dpi_);
         CreateWindowExW(kind.exStyle, kind.className, spec.caption, style, rect.left, rect.top, rect.width,
-                        rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance_,
-                        nullptr);
+                        rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                        instance_, nullptr);
     }
     // Version 6 of the common controls shows a dot; the window shows "*" for every character.
     SendMessageW(Control(ids::PFXPassword), EM_SETPASSWORDCHAR, L'*', 0);
@@ -342,9 +343,9 @@ void TMainForm::CreateControls() {
 
 void TMainForm::ApplyDpi(UINT dpi) {
     dpi_ = dpi;
-    UniqueFont font(CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                                FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                DEFAULT_PITCH | FF_DONTCARE, kFontFace));
+    UniqueFont font(CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                                FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
     // The controls take the new font before the old one is deleted.
     for (const ControlSpec& spec : kControls) {
         SendMessageW(Control(spec.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
@@ -377,7 +378,8 @@ void TMainForm::Layout() {
     HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(kControls)));
     for (size_t i = 0; i < std::size(kControls); ++i) {
         const ControlSpec& spec = kControls[i];
-        LayoutRect rect = PlaceAnchored(spec.rect, spec.anchors, kDesignedClient, size, static_cast<int>(dpi_));
+        LayoutRect rect =
+            PlaceAnchored(spec.rect, spec.anchors, kDesignedClient, size, static_cast<int>(dpi_));
         if (spec.kind == ControlKind::Label && i < textExtents_.size()) {
             // A label is as large as its text, like the designed ones: where the font is a
             // little wider than designed, the label grows rather than cutting its text off.
@@ -392,7 +394,8 @@ void TMainForm::Layout() {
             positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width, height,
                                        SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
-            SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
     if (positions) EndDeferWindowPos(positions);
@@ -680,7 +683,8 @@ std::vector<Text> TMainForm::ReadServers() const {
     for (LRESULT i = 0; i < count; ++i) {
         LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
-        LRESULT copied = SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        LRESULT copied =
+            SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
         text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
         servers.push_back(FromWide(text));
     }
@@ -692,7 +696,8 @@ void TMainForm::WriteServers(const std::vector<Text>& servers) {
     // Emptying the list empties the field too; the field's text is put back unchanged.
     Text text = WindowText(combo);
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-    for (const Text& server : servers) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(server)));
+    for (const Text& server : servers)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(server)));
     SetWindowTextW(combo, Wide(text));
 }
 
@@ -708,9 +713,11 @@ void TMainForm::UpdateScrollWidth() {
             LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
             if (length <= 0) continue;
             text.resize(static_cast<size_t>(length) + 1);
-            LRESULT copied = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            LRESULT copied =
+                SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
             SIZE extent{};
-            if (copied > 0 && GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(copied), &extent)) {
+            if (copied > 0 &&
+                GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(copied), &extent)) {
                 widest = std::max(widest, static_cast<int>(extent.cx));
             }
         }

@@ -2,8 +2,11 @@
 // The main window: one control per project value, the file pickers, "Sign Files" and the
 // menu. It holds the project values in its controls and forwards every event to the core.
 
+// <windows.h> goes first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <array>
 #include <memory>
@@ -47,7 +50,7 @@ struct MainFormServices {
 };
 
 class TMainForm : public ProjectView, public WindowCaption, public TimestampServerView {
-public:
+  public:
     TMainForm();
     ~TMainForm() override;
     TMainForm(const TMainForm&) = delete;
@@ -81,7 +84,7 @@ public:
     // The file list's horizontal scroll extent after the widest entry.
     void UpdateScrollWidth();
 
-private:
+  private:
     class EditField;
     class FileList;
 

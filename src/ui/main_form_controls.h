@@ -8,7 +8,17 @@
 
 namespace vellumor::main_form {
 
-enum class ControlKind { Label, Edit, PasswordEdit, Button, CheckBox, ComboBox, ListBox, GroupBox, RadioButton };
+enum class ControlKind {
+    Label,
+    Edit,
+    PasswordEdit,
+    Button,
+    CheckBox,
+    ComboBox,
+    ListBox,
+    GroupBox,
+    RadioButton
+};
 
 struct ControlSpec {
     int id;

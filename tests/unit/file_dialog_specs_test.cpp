@@ -22,7 +22,8 @@ TEST(FileDialogSpecsTest, TheFiveDialogs) {
         Text defaultExtension;
         bool save, multiSelect;
     };
-    const std::vector<FileFilter> project{{u"Vellumor files (*.vlmr)", u"*.vlmr"}, {u"All files (*.*)", u"*.*"}};
+    const std::vector<FileFilter> project{{u"Vellumor files (*.vlmr)", u"*.vlmr"},
+                                          {u"All files (*.*)", u"*.*"}};
     const Case cases[] = {
         {FileDialogKind::SignTool,
          u"Locate SignTool.exe",

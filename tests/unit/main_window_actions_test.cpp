@@ -8,15 +8,15 @@
 namespace vellumor {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::FakeFileDialogs;
 using testing::FakeFileSystem;
 using testing::FakeMessageBoxes;
 using testing::FakeWindowCaption;
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 class FakeTextField : public TextField {
-public:
+  public:
     Text text;
     int sets = 0;
     Text GetText() const override { return text; }
@@ -29,7 +29,7 @@ public:
 // Records the order of what the actions did to the list, so that the order of the steps
 // (append, extent, modified) can be checked against the caption updates.
 class FakeFileList : public FileListView {
-public:
+  public:
     std::vector<Text> entries;
     std::optional<size_t> selection;
     std::vector<std::string>* log = nullptr;
@@ -57,7 +57,7 @@ public:
 };
 
 class LoggingCaption : public WindowCaption {
-public:
+  public:
     std::vector<std::string>* log = nullptr;
     Text caption;
     void SetCaption(const Text& text) override {
@@ -67,7 +67,7 @@ public:
 };
 
 class MainWindowActionsTest : public ::testing::Test {
-protected:
+  protected:
     MainWindowActionsTest() {
         caption.log = &log;
         list.log = &log;
@@ -95,7 +95,7 @@ struct BrowseCase {
 };
 
 class BrowseTest : public MainWindowActionsTest, public ::testing::WithParamInterface<BrowseCase> {
-protected:
+  protected:
     void Browse() {
         if (GetParam().kind == FileDialogKind::SignTool) {
             actions.BrowseSignTool(field);
@@ -168,11 +168,11 @@ TEST_P(BrowseTest, ChosenPathWithoutFolderLeavesRememberedFolderEmpty) {
     EXPECT_EQ(Folder(), u"");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BrowseTest,
-                         ::testing::Values(BrowseCase{"SignTool", FileDialogKind::SignTool,
-                                                      &RememberedFolders::signToolDir},
-                                           BrowseCase{"Pfx", FileDialogKind::Pfx, &RememberedFolders::pfxDir}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BrowseTest,
+    ::testing::Values(BrowseCase{"SignTool", FileDialogKind::SignTool, &RememberedFolders::signToolDir},
+                      BrowseCase{"Pfx", FileDialogKind::Pfx, &RememberedFolders::pfxDir}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MainWindowActionsTest, BrowseKeepsTheOtherFoldersApart) {
     folders = {u"P\\", u"S\\", u"X\\", u"F\\"};
@@ -243,8 +243,8 @@ TEST_F(MainWindowActionsTest, AddSameFileTwiceListsItTwice) {
 TEST_F(MainWindowActionsTest, RemoveWithoutSelectionReportsAndChangesNothing) {
     list.entries = {u"a", u"b"};
     actions.RemoveFile(list);
-    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBoxes::Shown>{{FakeMessageBoxes::Shown::Error,
-                                                                  u"No file selected"}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<FakeMessageBoxes::Shown>{{FakeMessageBoxes::Shown::Error, u"No file selected"}}));
     EXPECT_THAT(list.entries, ElementsAre(u"a", u"b"));
     EXPECT_FALSE(state.Modified());
     EXPECT_THAT(log, IsEmpty());
@@ -312,7 +312,8 @@ TEST_F(MainWindowActionsTest, OneDroppedProjectFileIsOpened) {
 }
 
 TEST_F(MainWindowActionsTest, OneDroppedOtherFileIsAppended) {
-    for (Text path : {Text(u"D:\\a.vlmr.exe"), Text(u"D:\\avlmr"), Text(u"D:\\jobs.vlmr\\a.exe"), Text(u"D:\\a.vlm")}) {
+    for (Text path :
+         {Text(u"D:\\a.vlmr.exe"), Text(u"D:\\avlmr"), Text(u"D:\\jobs.vlmr\\a.exe"), Text(u"D:\\a.vlm")}) {
         std::vector<Text> opened;
         list.entries.clear();
         actions.DropFiles(list, {path}, [&](const Text& p) { opened.push_back(p); });

@@ -12,7 +12,8 @@ TEST(MenuAcceleratorsTest, TheProgramsMenus) {
     EXPECT_THAT(AssignAccelerators({u"File", u"Help"}), ElementsAre(u"&File", u"&Help"));
     EXPECT_THAT(AssignAccelerators({u"New", u"Open...", u"Save", u"Save as...", u"Exit"}),
                 ElementsAre(u"&New", u"&Open...", u"&Save", u"Save &as...", u"&Exit"));
-    EXPECT_THAT(AssignAccelerators({u"Web site FAQ...", u"About..."}), ElementsAre(u"&Web site FAQ...", u"&About..."));
+    EXPECT_THAT(AssignAccelerators({u"Web site FAQ...", u"About..."}),
+                ElementsAre(u"&Web site FAQ...", u"&About..."));
 }
 
 TEST(MenuAcceleratorsTest, Cases) {

@@ -94,7 +94,7 @@ SIZE ClientSize(HWND window) {
 LONG_PTR Style(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
 
 class MainFormLayoutTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         app = new Application(GetModuleHandleW(nullptr), Text());
         ASSERT_TRUE(app->Create());
@@ -119,7 +119,8 @@ protected:
     void ResizeClient(int width, int height) {
         RECT outer{0, 0, width, height};
         AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(Style(main)), TRUE,
-                                 static_cast<DWORD>(GetWindowLongPtrW(main, GWL_EXSTYLE)), GetDpiForWindow(main));
+                                 static_cast<DWORD>(GetWindowLongPtrW(main, GWL_EXSTYLE)),
+                                 GetDpiForWindow(main));
         SetWindowPos(main, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         // Wine's frames may differ from what it computes; nudge until the client fits.
@@ -129,7 +130,8 @@ protected:
             RECT now{};
             GetWindowRect(main, &now);
             SetWindowPos(main, nullptr, 0, 0, now.right - now.left + width - client.cx,
-                         now.bottom - now.top + height - client.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                         now.bottom - now.top + height - client.cy,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
 
@@ -269,11 +271,12 @@ TEST_F(MainFormLayoutTest, TabOrderAndTabStops) {
         item = GetNextDlgTabItem(main, item, FALSE);
         if (item == first) break;
     }
-    EXPECT_EQ(tabbing, (std::vector<int>{ids::SignToolLocation, ids::SignToolBtn, ids::PFXLocation,
-                                         ids::PFXPassword, ids::PFXBtn, ids::TimeStampLocation, ids::TSBtn,
-                                         ids::RFC3161, ids::TSSHA256, ids::ProgramTitle, ids::ProgramURL,
-                                         ids::FileList, ids::AddFileBtn, ids::FileRemoveBtn, ids::SigPlacePrimary,
-                                         ids::SigHashSha1, ids::ResultMsgNormal, ids::ClipPassword, ids::SignBtn}));
+    EXPECT_EQ(tabbing,
+              (std::vector<int>{ids::SignToolLocation, ids::SignToolBtn, ids::PFXLocation, ids::PFXPassword,
+                                ids::PFXBtn, ids::TimeStampLocation, ids::TSBtn, ids::RFC3161, ids::TSSHA256,
+                                ids::ProgramTitle, ids::ProgramURL, ids::FileList, ids::AddFileBtn,
+                                ids::FileRemoveBtn, ids::SigPlacePrimary, ids::SigHashSha1,
+                                ids::ResultMsgNormal, ids::ClipPassword, ids::SignBtn}));
 }
 
 TEST_F(MainFormLayoutTest, FontPasswordCharacterAndListItems) {
@@ -302,9 +305,11 @@ TEST_F(MainFormLayoutTest, MenuItemsWithOneAcceleratorEachAndNoShortcuts) {
     EXPECT_EQ(itemText(bar, 1), L"&Help");
     HMENU file = GetSubMenu(bar, 0);
     HMENU help = GetSubMenu(bar, 1);
-    const std::pair<int, std::wstring> fileItems[] = {
-        {ids::New1, L"&New"}, {ids::Open1, L"&Open..."}, {ids::Save1, L"&Save"},
-        {ids::Saveas1, L"Save &as..."}, {ids::Exit1, L"&Exit"}};
+    const std::pair<int, std::wstring> fileItems[] = {{ids::New1, L"&New"},
+                                                      {ids::Open1, L"&Open..."},
+                                                      {ids::Save1, L"&Save"},
+                                                      {ids::Saveas1, L"Save &as..."},
+                                                      {ids::Exit1, L"&Exit"}};
     ASSERT_EQ(GetMenuItemCount(file), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(static_cast<int>(GetMenuItemID(file, i)), fileItems[i].first);
@@ -341,10 +346,10 @@ TEST_F(MainFormLayoutTest, ResizingFollowsTheAnchors) {
         {ids::PFXLocation, 16, 72, 476, 21},
         {ids::PFXPassword, 499, 72, 97, 21},
         {ids::TimeStampLocation, 16, 120, 580, 21},
-        {ids::RFC3161, 143, 147, 109, 17},        // left, top: stays
-        {ids::FileList, 16, 290, 580, 159},       // all four: grows both ways
+        {ids::RFC3161, 143, 147, 109, 17},   // left, top: stays
+        {ids::FileList, 16, 290, 580, 159},  // all four: grows both ways
         {ids::AddFileBtn, 611, 304, 75, 33},
-        {ids::SigPlace, 16, 464, 153, 41},        // left, bottom: moves down
+        {ids::SigPlace, 16, 464, 153, 41},  // left, bottom: moves down
         {ids::ResultMsg, 344, 464, 152, 41},
         {ids::ClipPassword, 16, 530, 164, 17},
         {ids::SignBtn, 232, 522, 262, 33},
@@ -449,7 +454,8 @@ TEST_F(MainFormLayoutTest, ServerListReplacedKeepsTheFieldText) {
     EXPECT_EQ(form.ReadServers().size(), 4u);
     SetWindowTextW(Control(ids::TimeStampLocation), L"http://typed.example/");
     form.WriteServers({u"http://one.example/", u"", u" http://three.example/ "});
-    EXPECT_EQ(form.ReadServers(), (std::vector<Text>{u"http://one.example/", u"", u" http://three.example/ "}));
+    EXPECT_EQ(form.ReadServers(),
+              (std::vector<Text>{u"http://one.example/", u"", u" http://three.example/ "}));
     EXPECT_EQ(TextOf(Control(ids::TimeStampLocation)), L"http://typed.example/");
     form.WriteServers({});
     EXPECT_TRUE(form.ReadServers().empty());
@@ -547,7 +553,8 @@ TEST_F(MainFormLayoutTest, ExitAsksTheCloseRequestFirst) {
     EXPECT_TRUE(IsWindow(main));
     EXPECT_TRUE(state.Modified());
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Tarnwick\\Vellumor", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Tarnwick\\Vellumor", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
     if (key) RegCloseKey(key);
     state.Settle(Text());
 }

@@ -4,13 +4,16 @@
 
 #include "platform/win32/windows_file_dialogs.h"
 
+// <windows.h> goes first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
 #include <objbase.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -114,9 +117,9 @@ struct Seen {
 
 // What the helper does in the dialog.
 struct Script {
-    std::wstring title;        // the dialog to wait for
-    std::wstring type;         // typed into the file-name field; empty: press Cancel
-    int chooseFilter = -1;     // pick this filter before pressing OK
+    std::wstring title;            // the dialog to wait for
+    std::wstring type;             // typed into the file-name field; empty: press Cancel
+    int chooseFilter = -1;         // pick this filter before pressing OK
     bool answerOverwrite = false;  // a question follows OK: answer Yes
 };
 
@@ -173,23 +176,23 @@ std::future<Seen> Drive(DWORD threadId, Script script) {
 }
 
 class WindowsFileDialogsTest : public ::testing::TestWithParam<Style> {
-protected:
+  protected:
     void SetUp() override {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         folder = std::wstring(temp) + L"vellumor-dialogs-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         CreateDirectoryW(folder.c_str(), nullptr);
-        owner = CreateWindowExW(0, L"Static", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
+        owner = CreateWindowExW(0, L"Static", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
     void TearDown() override {
         DestroyWindow(owner);
         CoUninitialize();
     }
 
-    std::optional<std::vector<Text>> Show(WindowsFileDialogs& dialogs, FileDialogKind kind, const Script& script,
-                                          Seen& seen, const std::wstring& initialFolder,
+    std::optional<std::vector<Text>> Show(WindowsFileDialogs& dialogs, FileDialogKind kind,
+                                          const Script& script, Seen& seen, const std::wstring& initialFolder,
                                           const std::wstring& fileName = L"") {
         auto driven = Drive(GetCurrentThreadId(), script);
         auto result = dialogs.Show(kind, FromWide(initialFolder), FromWide(fileName));
@@ -255,7 +258,8 @@ TEST_P(WindowsFileDialogsTest, PresetNameAndCancel) {
 TEST_P(WindowsFileDialogsTest, FilterChosenLastIsKeptPerDialog) {
     WindowsFileDialogs dialogs(owner, GetParam());
     Seen seen;
-    auto chosen = Show(dialogs, FileDialogKind::Pfx, {L"Locate your .pfx file", L"cert.p12", 1}, seen, folder);
+    auto chosen =
+        Show(dialogs, FileDialogKind::Pfx, {L"Locate your .pfx file", L"cert.p12", 1}, seen, folder);
     ASSERT_TRUE(chosen.has_value());
     // Cancelling keeps what was chosen with a file before.
     Show(dialogs, FileDialogKind::Pfx, {L"Locate your .pfx file", L""}, seen, folder);
@@ -275,7 +279,8 @@ TEST_P(WindowsFileDialogsTest, SaveAsksBeforeOverwriting) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
     Seen seen;
-    auto chosen = Show(dialogs, FileDialogKind::ProjectSave, {L"Save Project File", existing, -1, true}, seen, folder);
+    auto chosen =
+        Show(dialogs, FileDialogKind::ProjectSave, {L"Save Project File", existing, -1, true}, seen, folder);
     EXPECT_EQ(seen.filters.at(0), L"Vellumor files (*.vlmr)");
     EXPECT_TRUE(seen.overwriteQuestion);
     ASSERT_TRUE(chosen.has_value());
@@ -285,7 +290,8 @@ TEST_P(WindowsFileDialogsTest, SaveAsksBeforeOverwriting) {
 TEST_P(WindowsFileDialogsTest, SaveAddsAnExtensionToABareName) {
     WindowsFileDialogs dialogs(owner, GetParam());
     Seen seen;
-    auto chosen = Show(dialogs, FileDialogKind::ProjectSave, {L"Save Project File", L"release"}, seen, folder);
+    auto chosen =
+        Show(dialogs, FileDialogKind::ProjectSave, {L"Save Project File", L"release"}, seen, folder);
     ASSERT_TRUE(chosen.has_value());
     ASSERT_EQ(chosen->size(), 1u);
     Text path = chosen->front();
@@ -296,7 +302,8 @@ TEST_P(WindowsFileDialogsTest, SaveAddsAnExtensionToABareName) {
 
 INSTANTIATE_TEST_SUITE_P(Styles, WindowsFileDialogsTest, ::testing::Values(Style::ItemDialog, Style::Classic),
                          [](const auto& testInfo) {
-                             return std::string(testInfo.param == Style::ItemDialog ? "ItemDialog" : "Classic");
+                             return std::string(testInfo.param == Style::ItemDialog ? "ItemDialog"
+                                                                                    : "Classic");
                          });
 
 }  // namespace

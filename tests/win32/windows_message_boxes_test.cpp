@@ -3,9 +3,8 @@
 
 #include "platform/win32/windows_message_boxes.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>
@@ -93,11 +92,11 @@ POINT ScreenCentre() {
 }
 
 class WindowsMessageBoxesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // An owner far from the centre, so that a box centred over it would be noticed.
-        owner = CreateWindowExW(0, L"Static", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 120, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
+        owner = CreateWindowExW(0, L"Static", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 120,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(owner, nullptr);
         boxes.SetOwner(owner);
     }
@@ -142,14 +141,17 @@ TEST_F(WindowsMessageBoxesTest, ConfirmBoxButtonsAndAnswers) {
         int press;
         Answer expected;
     };
-    const Case cases[] = {{IDYES, Answer::Yes}, {IDNO, Answer::No}, {IDCANCEL, Answer::Cancel}, {0, Answer::Cancel}};
+    const Case cases[] = {
+        {IDYES, Answer::Yes}, {IDNO, Answer::No}, {IDCANCEL, Answer::Cancel}, {0, Answer::Cancel}};
     for (const Case& c : cases) {
         auto seen = AnswerNextBox(GetCurrentThreadId(), owner, c.press);
-        Answer answer = boxes.Confirm(u"The current project has unsaved changes. Do you want to save them before closing?");
+        Answer answer = boxes.Confirm(
+            u"The current project has unsaved changes. Do you want to save them before closing?");
         SeenBox box = seen.get();
         EXPECT_EQ(answer, c.expected) << c.press;
         EXPECT_EQ(box.caption, L"Confirm");
-        EXPECT_EQ(box.text, L"The current project has unsaved changes. Do you want to save them before closing?");
+        EXPECT_EQ(box.text,
+                  L"The current project has unsaved changes. Do you want to save them before closing?");
         EXPECT_EQ(box.buttons, (std::vector<std::pair<int, std::wstring>>{
                                    {IDYES, L"&Yes"}, {IDNO, L"&No"}, {IDCANCEL, L"Cancel"}}));
         EXPECT_EQ(box.defaultButton, IDYES);
@@ -169,8 +171,8 @@ TEST_F(WindowsMessageBoxesTest, OnlyTheBoxIsMovedNotLaterWindows) {
     boxes.ShowError(u"x");
     seen.get();
     // The hook is gone: a dialog-class window made afterwards stays where it was put.
-    HWND later = CreateWindowExW(0, L"#32770", L"later", WS_POPUP | WS_VISIBLE, 3, 4, 50, 40, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+    HWND later = CreateWindowExW(0, L"#32770", L"later", WS_POPUP | WS_VISIBLE, 3, 4, 50, 40, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(later, nullptr);
     SetActiveWindow(later);
     RECT rect{};

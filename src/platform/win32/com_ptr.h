@@ -1,8 +1,11 @@
 #pragma once
 // Owners for COM objects and for strings the shell allocates with CoTaskMemAlloc.
 
+// <windows.h> goes first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
 #include <objbase.h>
+// clang-format on
 
 #include <utility>
 
@@ -11,7 +14,7 @@ namespace vellumor::win32 {
 // Holds one reference to a COM interface and releases it at the end.
 template <typename Interface>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ~ComPtr() { reset(); }
     ComPtr(const ComPtr&) = delete;
@@ -38,13 +41,13 @@ public:
         if (pointer_) std::exchange(pointer_, nullptr)->Release();
     }
 
-private:
+  private:
     Interface* pointer_ = nullptr;
 };
 
 // A string the callee allocated with CoTaskMemAlloc.
 class CoTaskString {
-public:
+  public:
     CoTaskString() = default;
     ~CoTaskString() { CoTaskMemFree(text_); }
     CoTaskString(const CoTaskString&) = delete;
@@ -56,7 +59,7 @@ public:
         return &text_;
     }
 
-private:
+  private:
     wchar_t* text_ = nullptr;
 };
 

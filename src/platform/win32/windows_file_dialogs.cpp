@@ -58,7 +58,8 @@ WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogS
     if (!initialFolder.empty()) {
         // A remembered folder that no longer exists leaves the choice to the system.
         ComPtr<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(Wide(initialFolder), nullptr, IID_PPV_ARGS(folder.put())))) {
+        if (SUCCEEDED(
+                SHCreateItemFromParsingName(Wide(initialFolder), nullptr, IID_PPV_ARGS(folder.put())))) {
             dialog->SetFolder(folder.get());
         }
     }

@@ -13,7 +13,7 @@
 namespace vellumor::win32 {
 
 class WindowsFileDialogs : public FileDialogs {
-public:
+  public:
     enum class Style { ItemDialog, Classic };
 
     explicit WindowsFileDialogs(HWND owner = nullptr, Style style = Style::ItemDialog)
@@ -24,7 +24,7 @@ public:
     std::optional<std::vector<Text>> Show(FileDialogKind kind, const Text& initialFolder,
                                           const Text& fileName) override;
 
-private:
+  private:
     struct Outcome {
         bool shown = false;  // false: the dialog could not be created at all
         std::optional<std::vector<Text>> paths;

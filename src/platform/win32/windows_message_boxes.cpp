@@ -46,7 +46,7 @@ LRESULT CALLBACK CentreBoxHook(int code, WPARAM wParam, LPARAM lParam) {
 // Installs the hook for the one box about to be shown and removes it if the box never
 // activated (for example when it could not be created).
 class CentreNextBox {
-public:
+  public:
     explicit CentreNextBox(HWND owner) {
         t_owner = owner;
         if (!t_hook) t_hook = SetWindowsHookExW(WH_CBT, CentreBoxHook, nullptr, GetCurrentThreadId());

@@ -9,7 +9,7 @@
 namespace vellumor::win32 {
 
 class WindowsMessageBoxes : public MessageBoxes {
-public:
+  public:
     explicit WindowsMessageBoxes(HWND owner = nullptr) : owner_(owner) {}
 
     // The window the boxes are modal to; none makes them modal to the whole thread.
@@ -22,7 +22,7 @@ public:
     // The general failure box's caption: the application title.
     static constexpr wchar_t kApplicationTitle[] = L"Vellumor";
 
-private:
+  private:
     int Show(const Text& message, const wchar_t* caption, UINT type);
 
     HWND owner_ = nullptr;
