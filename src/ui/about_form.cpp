@@ -28,7 +28,7 @@ void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
     constexpr DWORD kLabel = SS_CENTER | SS_NOPREFIX;
     std::vector<ControlSpec> controls{
         {ids::AboutLabel1, L"STATIC", u"Vellumor 1.20", kLabel, 0, 29, 16, 305, 19, kTitle},
-        {ids::AboutLabel2, L"STATIC", u"Copyright \u00A9 2024 Tarnwick", kLabel, 0, 73, 56, 217, 13,
+        {ids::AboutLabel2, L"STATIC", u"Copyright \u00A9 2026 Tarnwick", kLabel, 0, 73, 56, 217, 13,
          kTahoma8},
         {ids::AboutLabel3, L"STATIC", u"Tarnwick", kLabel, 0, 73, 72, 217, 13, kTahoma8},
         {ids::AboutLabel4, L"STATIC", MakerHost(), kLabel | SS_NOTIFY, 0, 69, 96, 228, 13, kLink},
