@@ -5,6 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "../tests/fakes/fakes.h"
 #include "../tests/fakes/project_file_fakes.h"
 #include "project/project_file_encoding.h"
@@ -122,4 +127,21 @@ BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace vellumor
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Keep freed memory in the heap, as a running program's heap keeps it. By default
+    // glibc hands every block of a few megabytes back to the system when it is freed, so
+    // each iteration pays for fresh pages, which on a virtual machine can cost more than
+    // the work measured and varies with the host's load. VELLUMOR_BENCH_SYSTEM_MALLOC=1
+    // measures with the default behaviour.
+    if (!std::getenv("VELLUMOR_BENCH_SYSTEM_MALLOC")) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

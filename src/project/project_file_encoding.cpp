@@ -41,7 +41,11 @@ std::string EncodeProjectText(TextView text, TextCodec& codec) {
         AnsiBytes ansi = codec.TextToAnsi(text);
         if (ansi.lossless) return std::move(ansi.bytes);
     }
-    return std::string(kUtf8Mark) + TextToUtf8(text);
+    // The mark goes in front of the converted bytes rather than the bytes after a fresh
+    // mark: a project file can be megabytes, and this spares a copy of them.
+    std::string bytes = TextToUtf8(text);
+    bytes.insert(0, kUtf8Mark);
+    return bytes;
 }
 
 }  // namespace vellumor

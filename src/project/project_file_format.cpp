@@ -24,42 +24,70 @@ Text FileEntryKey(size_t n) {
     return key;
 }
 
-std::vector<TextView> SplitProjectLines(TextView text) {
-    std::vector<TextView> lines;
+namespace {
+
+// Calls visit(line) for every line of the text, by the project file's line-end rules.
+template <typename Visit>
+void ForEachLine(TextView text, Visit visit) {
     size_t start = 0;
     size_t i = 0;
     while (i < text.size()) {
         char16_t unit = text[i];
         if (unit == u'\r' || unit == u'\n') {
-            lines.push_back(text.substr(start, i - start));
+            visit(text.substr(start, i - start));
             i += (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
             start = i;
         } else {
             ++i;
         }
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    if (start < text.size()) visit(text.substr(start));
+}
+
+}  // namespace
+
+std::vector<TextView> SplitProjectLines(TextView text) {
+    std::vector<TextView> lines;
+    ForEachLine(text, [&](TextView line) { lines.push_back(line); });
     return lines;
 }
 
+namespace {
+
+constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ull;
+
+// The low 32 bits of a hash, where a slot keeps them. Only the lowest of them choose the
+// slot, so the rest tell apart most keys that meet in a probe sequence (size_t may be
+// 32 bits).
+uint64_t HashTag(size_t hash) { return static_cast<uint64_t>(hash) << 32; }
+
+size_t EntryOf(uint64_t slot) { return static_cast<size_t>(slot & ~kTagMask) - 1; }
+
+}  // namespace
+
 ProjectKeyIndex::ProjectKeyIndex(TextView text, LocaleCompare& compare) : compare_(compare) {
-    std::vector<TextView> lines = SplitProjectLines(text);
-    size_t keyed = 0;
-    for (TextView line : lines) keyed += line.find(u'=') != TextView::npos;
-    // Slot numbers are 32-bit; no file that fits in memory comes near that many keys.
-    if (keyed >= (size_t{1} << 31)) throw std::length_error("too many lines");
+    // The lines that can match a key, split at their first "=".
+    struct Keyed {
+        TextView key;
+        TextView value;
+    };
+    std::vector<Keyed> keyed;
+    ForEachLine(text, [&](TextView line) {
+        size_t equals = line.find(u'=');
+        if (equals != TextView::npos) keyed.push_back({line.substr(0, equals), line.substr(equals + 1)});
+    });
+    // Entry numbers take 32 bits of a slot; no file that fits in memory comes near that.
+    if (keyed.size() >= (size_t{1} << 31)) throw std::length_error("too many lines");
     // A table at most half full keeps the probe sequences short.
     size_t slotCount = 16;
-    while (slotCount < keyed * 2) slotCount *= 2;
+    while (slotCount < keyed.size() * 2) slotCount *= 2;
     slots_.assign(slotCount, 0);
-    entries_.reserve(keyed);
+    entries_.reserve(keyed.size());
 
     std::hash<std::string_view> hasher;
-    for (TextView line : lines) {
-        size_t equals = line.find(u'=');
-        if (equals == TextView::npos) continue;
+    for (const Keyed& line : keyed) {
         size_t offset = keys_.size();
-        compare_.AppendCaseInsensitiveKey(line.substr(0, equals), keys_);
+        compare_.AppendCaseInsensitiveKey(line.key, keys_);
         std::string_view key(keys_.data() + offset, keys_.size() - offset);
         size_t hash = hasher(key);
         size_t slot = SlotFor(key, hash);
@@ -67,17 +95,19 @@ ProjectKeyIndex::ProjectKeyIndex(TextView text, LocaleCompare& compare) : compar
             keys_.resize(offset);  // a later line with a key already seen: the first wins
             continue;
         }
-        entries_.push_back({offset, key.size(), hash, line.substr(equals + 1)});
-        slots_[slot] = static_cast<uint32_t>(entries_.size());
+        entries_.push_back({offset, key.size(), hash, line.value});
+        slots_[slot] = HashTag(hash) | entries_.size();
     }
 }
 
 size_t ProjectKeyIndex::SlotFor(std::string_view key, size_t hash) const {
     size_t mask = slots_.size() - 1;
+    uint64_t tag = HashTag(hash);
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        uint32_t held = slots_[slot];
+        uint64_t held = slots_[slot];
         if (held == 0) return slot;
-        const Entry& entry = entries_[held - 1];
+        if ((held & kTagMask) != tag) continue;
+        const Entry& entry = entries_[EntryOf(held)];
         if (entry.hash == hash && KeyOf(entry) == key) return slot;
     }
 }
@@ -91,10 +121,10 @@ TextView ProjectKeyIndex::Value(TextView key) const {
     if (lastFound_ < entries_.size() && KeyOf(entries_[lastFound_]) == lookupKey_) {
         return entries_[lastFound_++].value;
     }
-    uint32_t held = slots_[SlotFor(lookupKey_, std::hash<std::string_view>()(lookupKey_))];
+    uint64_t held = slots_[SlotFor(lookupKey_, std::hash<std::string_view>()(lookupKey_))];
     if (held == 0) return TextView();
-    lastFound_ = held;
-    return entries_[held - 1].value;
+    lastFound_ = EntryOf(held) + 1;
+    return entries_[lastFound_ - 1].value;
 }
 
 ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtection& protection) {

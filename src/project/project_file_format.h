@@ -77,7 +77,10 @@ class ProjectKeyIndex {
     LocaleCompare& compare_;
     std::string keys_;  // every entry's key, one after the other
     std::vector<Entry> entries_;
-    std::vector<uint32_t> slots_;    // open addressing: entry index + 1, 0 when empty
+    // Open addressing. A slot holds the entry index + 1 (0 when empty) in its low half
+    // and 32 bits of the entry's hash in its high half, so that probing past other keys
+    // reads the slots alone.
+    std::vector<uint64_t> slots_;
     mutable std::string lookupKey_;  // reused by Value, so that a look-up allocates nothing
     mutable size_t lastFound_ = 0;   // entry index + 1 of the last key found, 0 for none
 };
