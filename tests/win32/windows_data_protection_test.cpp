@@ -11,7 +11,10 @@ TEST(WindowsDataProtectionTest, ProtectedBytesComeBack) {
          {std::string("s\0e\0c\0r\0e\0t\0", 12), std::string(1, '\xFF'), std::string(5000, 'x')}) {
         ProtectionResult sealed = protection.Protect(plain);
         ASSERT_TRUE(sealed.status.ok()) << TextToUtf8(sealed.status.reason());
-        EXPECT_EQ(sealed.bytes.find(plain), std::string::npos);
+        // A byte or two may turn up in any ciphertext by chance; a whole secret may not.
+        if (plain.size() >= 8) {
+            EXPECT_EQ(sealed.bytes.find(plain), std::string::npos);
+        }
         ProtectionResult opened = protection.Unprotect(sealed.bytes);
         ASSERT_TRUE(opened.status.ok()) << TextToUtf8(opened.status.reason());
         EXPECT_EQ(opened.bytes, plain);
