@@ -85,8 +85,11 @@ protected:
     // after the quoted SignTool path, and a key ready on the input for a pause.
     BatchResult RunBatch(const char16_t* batch, const Text& options, const std::string& exitCodes) {
         SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_EXITS", Wide(Utf8ToText(exitCodes)));
-        const Text input = work + u"input.txt";
-        const Text output = work + u"output.txt";
+        // Fresh files for every run: a console helper of the previous run may still hold its
+        // handles for a moment, and a reused output file would then show the old output.
+        const Text run = Utf8ToText(std::to_string(++runs));
+        const Text input = work + u"input " + run + u".txt";
+        const Text output = work + u"output " + run + u".txt";
         {
             HandleCloser file(CreateFileW(Wide(input), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
             DWORD written = 0;
@@ -97,6 +100,11 @@ protected:
             CreateFileW(Wide(input), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING, 0, nullptr));
         HandleCloser out(CreateFileW(Wide(output), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
                                      CREATE_ALWAYS, 0, nullptr));
+        BatchResult result;
+        if (in.get() == INVALID_HANDLE_VALUE || out.get() == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "the batch file's input or output cannot be opened";
+            return result;
+        }
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -107,7 +115,6 @@ protected:
         std::wstring commandLine = ToWide(u"cmd.exe /s /c \"\"" + batchPath + u"\" \"" + signTool +
                                           u"\" sign /a " + options + u"\"C:\\app.exe\"\"");
         PROCESS_INFORMATION process{};
-        BatchResult result;
         if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                             nullptr, &startup, &process)) {
             ADD_FAILURE() << "cmd.exe not started: " << TextToUtf8(ErrorText(GetLastError()));
@@ -132,6 +139,7 @@ protected:
     Text work;
     Text signTool;
     Text record;
+    int runs = 0;
 };
 
 constexpr char kSigned[] = "Signed.";
