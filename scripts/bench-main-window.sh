@@ -3,8 +3,8 @@
 # prefix of its own):
 #   - start-up to "shown and idle" and the idle program's memory, Vellumor.exe against a
 #     bare window program of the same size, started alternately in one run;
-#   - the file list: replacing it with 10,000 / 50,000 / 100,000 entries, the scroll extent
-#     alone, the paints that follow, and the same entries added one by one for contrast.
+#   - the file list: replacing it with 2,000 / 10,000 / 50,000 / 100,000 entries, the scroll
+#     extent alone, the paints that follow, and 2,000 entries added one by one for contrast.
 # Usage: scripts/bench-main-window.sh [build folder, default build/win64] [rounds, default 15]
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,4 +20,4 @@ scripts/wine-run.sh "$build/bench/startup_bench.exe" \
     "$(windows_path "$build/Vellumor.exe")" "$(windows_path "$build/bench/bare_window.exe")" "$rounds"
 
 echo "== file list on the real main window"
-scripts/wine-run.sh "$build/bench/file_list_bench.exe" 10000 50000 100000
+scripts/wine-run.sh "$build/bench/file_list_bench.exe" 2000 10000 50000 100000

@@ -1,7 +1,7 @@
 // The file list's bulk operations on the real main window, in this process: replacing the
 // list with N entries (as a project load does: drawing off, one redraw, then the scroll
 // extent), the scroll extent alone, how often the list paints afterwards, and for contrast
-// the same entries added one by one with drawing left on (only up to 10,000 entries: the
+// the same entries added one by one with drawing left on (only up to 2,000 entries: the
 // list then grows its storage and redraws its scroll bar at every entry, which under Wine
 // turns into minutes). Usage: file_list_bench [N...]
 
@@ -33,10 +33,14 @@ double Now() {
 }
 
 int g_paints = 0;
+WNDPROC g_listProc = nullptr;
 
-LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+// Counts the list's paints. A plain window procedure in front of the list's own: the
+// common controls' subclassing helpers cost more per message under Wine than the list's
+// own work, and would be measured instead of it.
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT) ++g_paints;
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(g_listProc, window, message, wParam, lParam);
 }
 
 void Pump() {
@@ -66,7 +70,7 @@ int wmain(int argc, wchar_t** argv) {
     InitCommonControlsEx(&controls);
     std::vector<size_t> counts;
     for (int i = 1; i < argc; ++i) counts.push_back(static_cast<size_t>(_wtoi(argv[i])));
-    if (counts.empty()) counts = {10000, 50000, 100000};
+    if (counts.empty()) counts = {2000, 10000, 50000, 100000};
 
     vellumor::Application app(GetModuleHandleW(nullptr), vellumor::Text());
     if (!app.Create()) return 1;
@@ -74,7 +78,8 @@ int wmain(int argc, wchar_t** argv) {
     form.Show(SW_SHOWNORMAL);
     Pump();
     HWND list = form.Control(vellumor::ids::FileList);
-    SetWindowSubclass(list, CountPaints, 1, 0);
+    g_listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountPaints)));
 
     std::printf("%10s %16s %16s %10s %22s\n", "entries", "bulk write ms", "extent only ms", "paints",
                 "one by one, drawn ms");
@@ -98,7 +103,7 @@ int wmain(int argc, wchar_t** argv) {
 
         // For contrast: the same entries added one at a time with drawing on.
         double drawn = -1;
-        if (count <= 10000) {
+        if (count <= 2000) {
             SendMessageW(list, LB_RESETCONTENT, 0, 0);
             Pump();
             start = Now();
@@ -117,6 +122,6 @@ int wmain(int argc, wchar_t** argv) {
         std::fflush(stdout);
     }
     form.WriteValues(vellumor::ProjectValues{});
-    RemoveWindowSubclass(list, CountPaints, 1);
+    SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_listProc));
     return 0;
 }
