@@ -10,33 +10,14 @@
 
 #include "core/text.h"
 #include "platform/win32/wide.h"
+#include "test_files.h"
 
 namespace vellumor::win32 {
 namespace {
 
-Text FromLinux(const char* path) {
-    Text text = u"Z:" + Utf8ToText(path);
-    std::replace(text.begin(), text.end(), u'/', u'\\');
-    return text;
-}
-
-Text TempFolder() {
-    wchar_t buffer[MAX_PATH + 1];
-    DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    return FromWide(std::wstring_view(buffer, length));
-}
-
-std::string ReadFileBytes(const Text& path) {
-    HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}
+using test_files::FromLinux;
+using test_files::ReadFileBytes;
+using test_files::TempFolder;
 
 // Lines without their ends; blank lines left out.
 std::vector<std::string> TextLines(const std::string& bytes) {

@@ -5,15 +5,14 @@
 #include <string>
 
 #include "platform/win32/wide.h"
+#include "test_files.h"
 
 namespace vellumor::win32 {
 namespace {
 
-Text TempFolder() {
-    wchar_t buffer[MAX_PATH + 1];
-    DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    return FromWide(std::wstring_view(buffer, length));
-}
+using test_files::FromLinux;
+using test_files::ReadFileBytes;
+using test_files::TempFolder;
 
 class WindowsFileSystemTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "test_files.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_file_system.h"
 #include "signing/sign_command.h"
@@ -19,33 +20,11 @@
 namespace vellumor::win32 {
 namespace {
 
-// The build's folders are Linux paths; Wine shows the Linux root as drive Z:.
-Text FromLinux(const char* path) {
-    Text text = u"Z:" + Utf8ToText(path);
-    std::replace(text.begin(), text.end(), u'/', u'\\');
-    return text;
-}
-
-Text TempFolder() {
-    wchar_t buffer[MAX_PATH + 1];
-    DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    return FromWide(std::wstring_view(buffer, length));
-}
+using test_files::FromLinux;
+using test_files::ReadFileBytes;
+using test_files::TempFolder;
 
 void SetVariable(const wchar_t* name, const Text& value) { SetEnvironmentVariableW(name, Wide(value)); }
-
-std::string ReadFileBytes(const Text& path) {
-    HANDLE file =
-        CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}
 
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> lines;

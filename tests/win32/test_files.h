@@ -1,0 +1,42 @@
+#pragma once
+// Paths and files shared by the Windows-side tests.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/text.h"
+#include "platform/win32/wide.h"
+
+namespace vellumor::win32::test_files {
+
+// The build's folders are Linux paths; Wine shows the Linux root as drive Z:.
+inline Text FromLinux(const char* path) {
+    Text text = u"Z:" + Utf8ToText(path);
+    std::replace(text.begin(), text.end(), u'/', u'\\');
+    return text;
+}
+
+// The user's temporary folder, ending with a backslash.
+inline Text TempFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    return FromWide(std::wstring_view(buffer, length));
+}
+
+// The whole file, or nothing when it cannot be opened; it may still be open elsewhere.
+inline std::string ReadFileBytes(const Text& path) {
+    HANDLE file =
+        CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+}  // namespace vellumor::win32::test_files
