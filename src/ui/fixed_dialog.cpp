@@ -136,16 +136,16 @@ bool FixedDialog::PreTranslate(MSG& msg) {
 void FixedDialog::ApplyDpi(UINT dpi) {
     dpi_ = dpi;
     std::vector<ScopedFont> fonts;
-    for (const FontSpec& spec : fontSpecs_) {
-        fonts.emplace_back(CreateFontW(Scale(spec.height96, dpi), 0, 0, 0, spec.weight, FALSE, spec.underline,
+    for (const FontSpec& entry : fontSpecs_) {
+        fonts.emplace_back(CreateFontW(Scale(entry.height96, dpi), 0, 0, 0, entry.weight, FALSE, entry.underline,
                                        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
     }
-    for (const ControlSpec& spec : controls_) {
-        HWND control = Control(spec.id);
-        SetWindowPos(control, nullptr, Scale(spec.left, dpi), Scale(spec.top, dpi), Scale(spec.width, dpi),
-                     Scale(spec.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-        HFONT font = spec.font < fonts.size() ? fonts[spec.font].get() : nullptr;
+    for (const ControlSpec& entry : controls_) {
+        HWND control = Control(entry.id);
+        SetWindowPos(control, nullptr, Scale(entry.left, dpi), Scale(entry.top, dpi), Scale(entry.width, dpi),
+                     Scale(entry.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        HFONT font = entry.font < fonts.size() ? fonts[entry.font].get() : nullptr;
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     // The controls use the new fonts now, so the old ones can go.

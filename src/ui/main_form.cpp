@@ -320,16 +320,16 @@ bool TMainForm::OnCreate() {
 }
 
 void TMainForm::CreateControls() {
-    for (const ControlSpec& spec : kControls) {
-        ControlClass kind = ClassFor(spec.kind);
+    for (const ControlSpec& entry : kControls) {
+        ControlClass kind = ClassFor(entry.kind);
         DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
         // Every control starts a group of its own but the second item of a radio group,
         // so that the arrow keys move between the two items and nowhere else.
-        if (!IsSecondRadioItem(spec.id)) style |= WS_GROUP;
-        if (spec.kind == ControlKind::RadioButton && !IsSecondRadioItem(spec.id)) style |= WS_TABSTOP;
-        LayoutRect rect = ScaleToDpi(spec.rect, dpi_);
-        CreateWindowExW(kind.exStyle, kind.className, spec.caption, style, rect.left, rect.top, rect.width,
-                        rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+        if (!IsSecondRadioItem(entry.id)) style |= WS_GROUP;
+        if (entry.kind == ControlKind::RadioButton && !IsSecondRadioItem(entry.id)) style |= WS_TABSTOP;
+        LayoutRect rect = ScaleToDpi(entry.rect, dpi_);
+        CreateWindowExW(kind.exStyle, kind.className, entry.caption, style, rect.left, rect.top, rect.width,
+                        rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
                         instance_, nullptr);
     }
     // Version 6 of the common controls shows a dot; the window shows "*" for every character.
@@ -347,8 +347,8 @@ void TMainForm::ApplyDpi(UINT dpi) {
                                 FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
     // The controls take the new font before the old one is deleted.
-    for (const ControlSpec& spec : kControls) {
-        SendMessageW(Control(spec.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    for (const ControlSpec& entry : kControls) {
+        SendMessageW(Control(entry.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     }
     font_ = std::move(font);
 
@@ -377,10 +377,10 @@ void TMainForm::Layout() {
     LayoutSize size{client.right - client.left, client.bottom - client.top};
     HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(kControls)));
     for (size_t i = 0; i < std::size(kControls); ++i) {
-        const ControlSpec& spec = kControls[i];
+        const ControlSpec& entry = kControls[i];
         LayoutRect rect =
-            PlaceAnchored(spec.rect, spec.anchors, kDesignedClient, size, static_cast<int>(dpi_));
-        if (spec.kind == ControlKind::Label && i < textExtents_.size()) {
+            PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi_));
+        if (entry.kind == ControlKind::Label && i < textExtents_.size()) {
             // A label is as large as its text, like the designed ones: where the font is a
             // little wider than designed, the label grows rather than cutting its text off.
             rect.width = std::max(rect.width, static_cast<int>(textExtents_[i].cx));
@@ -388,8 +388,8 @@ void TMainForm::Layout() {
         }
         // A drop-down combo box takes the height of its open list; its closed height
         // follows its font.
-        int height = spec.kind == ControlKind::ComboBox ? rect.height + Scale(kComboDropHeight) : rect.height;
-        HWND control = Control(spec.id);
+        int height = entry.kind == ControlKind::ComboBox ? rect.height + Scale(kComboDropHeight) : rect.height;
+        HWND control = Control(entry.id);
         if (positions) {
             positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width, height,
                                        SWP_NOZORDER | SWP_NOACTIVATE);
@@ -408,9 +408,9 @@ void TMainForm::FitComboHeight() {
     // systems count the field's height differently from what they were given, so the size
     // is corrected from what the box really became.
     HWND combo = Control(ids::TimeStampLocation);
-    const ControlSpec& spec = *std::find_if(std::begin(kControls), std::end(kControls),
+    const ControlSpec& entry = *std::find_if(std::begin(kControls), std::end(kControls),
                                             [](const ControlSpec& row) { return row.kind == ComboBox; });
-    int target = Scale(spec.rect.height);
+    int target = Scale(entry.rect.height);
     LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
     if (field == CB_ERR) return;
     int requested = static_cast<int>(field);

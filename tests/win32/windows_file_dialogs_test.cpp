@@ -227,7 +227,7 @@ TEST_P(WindowsFileDialogsTest, TitlesFiltersAndMissingFilesAccepted) {
         EXPECT_EQ(seen.filters[0], c.firstFilter);
         EXPECT_EQ(seen.filters[1], L"All files (*.*)");
         EXPECT_EQ(seen.filterIndex, 0);
-        ASSERT_TRUE(chosen.has_value()) << win32::ToWide(DialogSpec(c.kind).title).c_str();
+        ASSERT_TRUE(chosen.has_value()) << win32::ToWide(DialogSetup(c.kind).title).c_str();
         EXPECT_EQ(*chosen, std::vector<Text>{InFolder(L"missing\\nothing-here.exe")});
     }
 }

@@ -20,29 +20,29 @@ Text ItemPath(IShellItem* item) {
 
 std::optional<std::vector<Text>> WindowsFileDialogs::Show(FileDialogKind kind, const Text& initialFolder,
                                                           const Text& fileName) {
-    FileDialogSpec spec = DialogSpec(kind);
+    FileDialogSetup setup = DialogSetup(kind);
     UINT& filterIndex = filterIndex_.at(static_cast<size_t>(kind));
     if (style_ == Style::ItemDialog) {
-        Outcome outcome = ShowItemDialog(spec, filterIndex, initialFolder, fileName);
+        Outcome outcome = ShowItemDialog(setup, filterIndex, initialFolder, fileName);
         if (outcome.shown) return outcome.paths;
     }
-    return ShowClassicDialog(spec, filterIndex, initialFolder, fileName);
+    return ShowClassicDialog(setup, filterIndex, initialFolder, fileName);
 }
 
-WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogSpec& spec, UINT& filterIndex,
+WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogSetup& setup, UINT& filterIndex,
                                                                const Text& initialFolder,
                                                                const Text& fileName) {
     Outcome outcome;
     ComPtr<IFileDialog> dialog;
-    const CLSID& classId = spec.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog;
+    const CLSID& classId = setup.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog;
     if (FAILED(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
         return outcome;
     }
 
     std::vector<COMDLG_FILTERSPEC> types;
-    for (const FileFilter& filter : spec.filters) types.push_back({Wide(filter.name), Wide(filter.pattern)});
+    for (const FileFilter& filter : setup.filters) types.push_back({Wide(filter.name), Wide(filter.pattern)});
     FILEOPENDIALOGOPTIONS options = 0;
-    if (FAILED(dialog->SetTitle(Wide(spec.title))) ||
+    if (FAILED(dialog->SetTitle(Wide(setup.title))) ||
         FAILED(dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data())) ||
         FAILED(dialog->SetFileTypeIndex(filterIndex)) || FAILED(dialog->GetOptions(&options))) {
         return outcome;
@@ -51,10 +51,10 @@ WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogS
     // project loader reports it later.
     options |= FOS_FORCEFILESYSTEM;
     options &= ~(FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST);
-    if (spec.multiSelect) options |= FOS_ALLOWMULTISELECT;
-    if (spec.save) options |= FOS_OVERWRITEPROMPT;
+    if (setup.multiSelect) options |= FOS_ALLOWMULTISELECT;
+    if (setup.save) options |= FOS_OVERWRITEPROMPT;
     if (FAILED(dialog->SetOptions(options))) return outcome;
-    if (!spec.defaultExtension.empty()) dialog->SetDefaultExtension(Wide(spec.defaultExtension));
+    if (!setup.defaultExtension.empty()) dialog->SetDefaultExtension(Wide(setup.defaultExtension));
     if (!initialFolder.empty()) {
         // A remembered folder that no longer exists leaves the choice to the system.
         ComPtr<IShellItem> folder;
@@ -72,7 +72,7 @@ WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogS
     std::vector<Text> paths;
     ComPtr<IFileOpenDialog> openDialog;
     ComPtr<IShellItemArray> items;
-    if (!spec.save && SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(openDialog.put()))) &&
+    if (!setup.save && SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(openDialog.put()))) &&
         SUCCEEDED(openDialog->GetResults(items.put()))) {
         DWORD count = 0;
         items->GetCount(&count);
@@ -97,18 +97,18 @@ WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogS
     return outcome;
 }
 
-std::optional<std::vector<Text>> WindowsFileDialogs::ShowClassicDialog(const FileDialogSpec& spec,
+std::optional<std::vector<Text>> WindowsFileDialogs::ShowClassicDialog(const FileDialogSetup& setup,
                                                                        UINT& filterIndex,
                                                                        const Text& initialFolder,
                                                                        const Text& fileName) {
     // The classic dialog takes its filters as one buffer of NUL-separated pairs.
     std::wstring filter;
-    for (const FileFilter& pair : spec.filters) {
+    for (const FileFilter& pair : setup.filters) {
         filter += ToWide(pair.name) + L'\0' + ToWide(pair.pattern) + L'\0';
     }
     filter += L'\0';
     // Room for many long paths when several files are chosen at once.
-    std::wstring buffer(spec.multiSelect ? 1u << 20 : 1u << 15, L'\0');
+    std::wstring buffer(setup.multiSelect ? 1u << 20 : 1u << 15, L'\0');
     std::wstring preset = ToWide(fileName);
     if (preset.size() < buffer.size()) preset.copy(buffer.data(), preset.size());
 
@@ -120,19 +120,19 @@ std::optional<std::vector<Text>> WindowsFileDialogs::ShowClassicDialog(const Fil
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : Wide(initialFolder);
-    dialog.lpstrTitle = Wide(spec.title);
-    dialog.lpstrDefExt = spec.defaultExtension.empty() ? nullptr : Wide(spec.defaultExtension);
+    dialog.lpstrTitle = Wide(setup.title);
+    dialog.lpstrDefExt = setup.defaultExtension.empty() ? nullptr : Wide(setup.defaultExtension);
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-    if (spec.multiSelect) dialog.Flags |= OFN_ALLOWMULTISELECT;
-    if (spec.save) dialog.Flags |= OFN_OVERWRITEPROMPT;
+    if (setup.multiSelect) dialog.Flags |= OFN_ALLOWMULTISELECT;
+    if (setup.save) dialog.Flags |= OFN_OVERWRITEPROMPT;
 
-    BOOL chosen = spec.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    BOOL chosen = setup.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen) return std::nullopt;
 
     std::vector<Text> paths;
     const wchar_t* first = buffer.c_str();
     const wchar_t* next = first + wcslen(first) + 1;
-    if (!spec.multiSelect || *next == L'\0') {
+    if (!setup.multiSelect || *next == L'\0') {
         paths.push_back(FromWide(first));
     } else {
         // Several files: the folder comes first, then every name, each ending with NUL.

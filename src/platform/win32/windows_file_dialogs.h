@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "core/file_dialog_specs.h"
+#include "core/file_dialog_setup.h"
 #include "platform/file_dialogs.h"
 
 namespace vellumor::win32 {
@@ -29,9 +29,9 @@ class WindowsFileDialogs : public FileDialogs {
         bool shown = false;  // false: the dialog could not be created at all
         std::optional<std::vector<Text>> paths;
     };
-    Outcome ShowItemDialog(const FileDialogSpec& spec, UINT& filterIndex, const Text& initialFolder,
+    Outcome ShowItemDialog(const FileDialogSetup& setup, UINT& filterIndex, const Text& initialFolder,
                            const Text& fileName);
-    std::optional<std::vector<Text>> ShowClassicDialog(const FileDialogSpec& spec, UINT& filterIndex,
+    std::optional<std::vector<Text>> ShowClassicDialog(const FileDialogSetup& setup, UINT& filterIndex,
                                                        const Text& initialFolder, const Text& fileName);
 
     HWND owner_ = nullptr;

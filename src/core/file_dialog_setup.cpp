@@ -1,4 +1,4 @@
-#include "core/file_dialog_specs.h"
+#include "core/file_dialog_setup.h"
 
 namespace vellumor {
 
@@ -16,7 +16,7 @@ std::vector<FileFilter> ParseFilter(TextView filter) {
     return filters;
 }
 
-FileDialogSpec DialogSpec(FileDialogKind kind) {
+FileDialogSetup DialogSetup(FileDialogKind kind) {
     constexpr TextView kProjectFilter = u"Vellumor files (*.vlmr)|*.vlmr|All files (*.*)|*.*";
     switch (kind) {
         case FileDialogKind::SignTool:

@@ -16,7 +16,7 @@ struct FileFilter {
     bool operator==(const FileFilter&) const = default;
 };
 
-struct FileDialogSpec {
+struct FileDialogSetup {
     Text title;
     std::vector<FileFilter> filters;  // the first one is shown first
     Text defaultExtension;            // without the dot; empty for none
@@ -24,7 +24,7 @@ struct FileDialogSpec {
     bool multiSelect = false;         // several files at once
 };
 
-FileDialogSpec DialogSpec(FileDialogKind kind);
+FileDialogSetup DialogSetup(FileDialogKind kind);
 
 // Splits a filter written as "name|pattern|name|pattern"; a trailing name without a
 // pattern is dropped.

@@ -1,11 +1,11 @@
-#include "core/file_dialog_specs.h"
+#include "core/file_dialog_setup.h"
 
 #include <gtest/gtest.h>
 
 namespace vellumor {
 namespace {
 
-TEST(FileDialogSpecsTest, ParseFilter) {
+TEST(FileDialogSetupsTest, ParseFilter) {
     EXPECT_EQ(ParseFilter(u"A (*.a)|*.a|All files (*.*)|*.*"),
               (std::vector<FileFilter>{{u"A (*.a)", u"*.a"}, {u"All files (*.*)", u"*.*"}}));
     EXPECT_EQ(ParseFilter(u"x|*.exe;*.msi"), (std::vector<FileFilter>{{u"x", u"*.exe;*.msi"}}));
@@ -14,7 +14,7 @@ TEST(FileDialogSpecsTest, ParseFilter) {
     EXPECT_EQ(ParseFilter(u"a|b|dangling"), (std::vector<FileFilter>{{u"a", u"b"}}));
 }
 
-TEST(FileDialogSpecsTest, TheFiveDialogs) {
+TEST(FileDialogSetupsTest, TheFiveDialogs) {
     struct Case {
         FileDialogKind kind;
         Text title;
@@ -47,12 +47,12 @@ TEST(FileDialogSpecsTest, TheFiveDialogs) {
         {FileDialogKind::ProjectSave, u"Save Project File", project, u"vl", true, false},
     };
     for (const Case& c : cases) {
-        FileDialogSpec spec = DialogSpec(c.kind);
-        EXPECT_EQ(spec.title, c.title);
-        EXPECT_EQ(spec.filters, c.filters);
-        EXPECT_EQ(spec.defaultExtension, c.defaultExtension);
-        EXPECT_EQ(spec.save, c.save);
-        EXPECT_EQ(spec.multiSelect, c.multiSelect);
+        FileDialogSetup setup = DialogSetup(c.kind);
+        EXPECT_EQ(setup.title, c.title);
+        EXPECT_EQ(setup.filters, c.filters);
+        EXPECT_EQ(setup.defaultExtension, c.defaultExtension);
+        EXPECT_EQ(setup.save, c.save);
+        EXPECT_EQ(setup.multiSelect, c.multiSelect);
     }
 }
 
