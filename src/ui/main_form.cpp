@@ -320,7 +320,7 @@ bool TMainForm::OnCreate() {
 }
 
 void TMainForm::CreateControls() {
-    for (const ControlSpec& entry : kControls) {
+    for (const ControlEntry& entry : kControls) {
         ControlClass kind = ClassFor(entry.kind);
         DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
         // Every control starts a group of its own but the second item of a radio group,
@@ -347,7 +347,7 @@ void TMainForm::ApplyDpi(UINT dpi) {
                                 FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
     // The controls take the new font before the old one is deleted.
-    for (const ControlSpec& entry : kControls) {
+    for (const ControlEntry& entry : kControls) {
         SendMessageW(Control(entry.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     }
     font_ = std::move(font);
@@ -377,7 +377,7 @@ void TMainForm::Layout() {
     LayoutSize size{client.right - client.left, client.bottom - client.top};
     HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(kControls)));
     for (size_t i = 0; i < std::size(kControls); ++i) {
-        const ControlSpec& entry = kControls[i];
+        const ControlEntry& entry = kControls[i];
         LayoutRect rect =
             PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi_));
         if (entry.kind == ControlKind::Label && i < textExtents_.size()) {
@@ -408,8 +408,8 @@ void TMainForm::FitComboHeight() {
     // systems count the field's height differently from what they were given, so the size
     // is corrected from what the box really became.
     HWND combo = Control(ids::TimeStampLocation);
-    const ControlSpec& entry = *std::find_if(std::begin(kControls), std::end(kControls),
-                                            [](const ControlSpec& row) { return row.kind == ComboBox; });
+    const ControlEntry& entry = *std::find_if(std::begin(kControls), std::end(kControls),
+                                            [](const ControlEntry& row) { return row.kind == ComboBox; });
     int target = Scale(entry.rect.height);
     LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
     if (field == CB_ERR) return;

@@ -20,7 +20,7 @@ enum class ControlKind {
     RadioButton
 };
 
-struct ControlSpec {
+struct ControlEntry {
     int id;
     ControlKind kind;
     const wchar_t* caption;
@@ -55,7 +55,7 @@ inline constexpr LayoutRect kResultMsgRect{344, 414, 152, 41};
 
 using enum ControlKind;
 
-inline constexpr ControlSpec kControls[] = {
+inline constexpr ControlEntry kControls[] = {
     {ids::Label1, Label, L"SignTool Location", {16, 8, 83, 13}, kLeftTop},
     {ids::SignToolLocation, Edit, L"", {16, 24, 480, 21}, kLeftTopRight},
     {ids::SignToolBtn, Button, L"Browse", {511, 24, 75, 21}, kTopRight},
