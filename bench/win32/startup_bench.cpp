@@ -92,6 +92,9 @@ bool Measure(const std::wstring& program, Sample& sample) {
 }
 
 void Report(const wchar_t* name, std::vector<Sample> samples) {
+    std::wprintf(L"%-12ls samples (ms, in order):", name);
+    for (const Sample& s : samples) std::wprintf(L" %.0f", s.milliseconds);
+    std::wprintf(L"\n");
     std::sort(samples.begin(), samples.end(),
               [](const Sample& a, const Sample& b) { return a.milliseconds < b.milliseconds; });
     double sum = 0;
