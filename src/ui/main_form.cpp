@@ -139,17 +139,12 @@ class TMainForm::FileList : public FileListView {
     void Append(const std::vector<Text>& entries) override {
         if (entries.empty()) return;
         RedrawOnce redraw(list_);
-        size_t characters = 0;
-        for (const Text& entry : entries) characters += entry.size() + 1;
-        // Reserving room first keeps adding a long list linear.
-        SendMessageW(list_, LB_INITSTORAGE, entries.size(), characters * sizeof(wchar_t));
-        for (const Text& entry : entries)
-            SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry)));
+        Add(entries);
     }
     void Replace(const std::vector<Text>& entries) {
         RedrawOnce redraw(list_);
         SendMessageW(list_, LB_RESETCONTENT, 0, 0);
-        Append(entries);
+        Add(entries);
     }
     void Delete(size_t index) override { SendMessageW(list_, LB_DELETESTRING, index, 0); }
     std::optional<size_t> Selection() const override {
@@ -163,6 +158,16 @@ class TMainForm::FileList : public FileListView {
     void UpdateScrollWidth() override { form_.UpdateScrollWidth(); }
 
   private:
+    void Add(const std::vector<Text>& entries) {
+        size_t characters = 0;
+        for (const Text& entry : entries) characters += entry.size() + 1;
+        // Reserving room first keeps adding a long list linear.
+        SendMessageW(list_, LB_INITSTORAGE, entries.size(), characters * sizeof(wchar_t));
+        for (const Text& entry : entries) {
+            SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry)));
+        }
+    }
+
     HWND list_;
     TMainForm& form_;
 };
@@ -388,7 +393,8 @@ void TMainForm::Layout() {
         }
         // A drop-down combo box takes the height of its open list; its closed height
         // follows its font.
-        int height = entry.kind == ControlKind::ComboBox ? rect.height + Scale(kComboDropHeight) : rect.height;
+        int height =
+            entry.kind == ControlKind::ComboBox ? rect.height + Scale(kComboDropHeight) : rect.height;
         HWND control = Control(entry.id);
         if (positions) {
             positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width, height,
@@ -409,7 +415,7 @@ void TMainForm::FitComboHeight() {
     // is corrected from what the box really became.
     HWND combo = Control(ids::TimeStampLocation);
     const ControlEntry& entry = *std::find_if(std::begin(kControls), std::end(kControls),
-                                            [](const ControlEntry& row) { return row.kind == ComboBox; });
+                                              [](const ControlEntry& row) { return row.kind == ComboBox; });
     int target = Scale(entry.rect.height);
     LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
     if (field == CB_ERR) return;
