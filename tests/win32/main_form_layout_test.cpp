@@ -2,7 +2,11 @@
 // control's class, caption, place and size at 96 DPI against the designed table, the tab
 // order, the font, the menu, the resizing and DPI rules, and the values it holds.
 
+// <windows.h> goes first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
+#include <shlobj.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -556,6 +560,60 @@ TEST_F(MainFormLayoutTest, ExitAsksTheCloseRequestFirst) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Tarnwick\\Vellumor", 0, KEY_READ, &key),
               ERROR_SUCCESS);
     if (key) RegCloseKey(key);
+    state.Settle(Text());
+}
+
+// Files dropped from the shell arrive as WM_DROPFILES with a DROPFILES block the window
+// reads and frees; this builds one the way the shell does.
+HDROP MakeDrop(const std::vector<std::wstring>& paths) {
+    std::wstring list;
+    for (const std::wstring& path : paths) list += path + L'\0';
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+std::wstring TempFile(const std::wstring& name, const std::string& bytes) {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring path = std::wstring(folder) + name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+TEST_F(MainFormLayoutTest, DroppedFilesAreAppendedAndADroppedProjectIsOpened) {
+    TMainForm& form = app->mainForm();
+    DocumentState& state = app->documentState();
+    ProjectValues start;
+    start.files = {u"C:\\first.exe"};
+    form.WriteValues(start);
+    state.Settle(Text());
+
+    SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({L"D:\\b.msi", L"D:\\a.exe"})), 0);
+    EXPECT_EQ(form.ReadValues().files, (std::vector<Text>{u"C:\\first.exe", u"D:\\b.msi", u"D:\\a.exe"}));
+    EXPECT_TRUE(state.Modified());
+    EXPECT_EQ(TextOf(main), L"Vellumor 1.20 - Untitled *");
+
+    // One project file: opened as "Open..." would (nothing to ask: not modified).
+    std::wstring project =
+        TempFile(L"dropped.vlmr", "SignTool=C:\\Kits\\signtool.exe\r\nFile1=C:\\x.exe\r\n");
+    form.WriteValues(ProjectValues{});
+    state.Settle(Text());
+    SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({project})), 0);
+    EXPECT_EQ(TextOf(main), L"Vellumor 1.20 - dropped.vlmr");
+    EXPECT_EQ(form.ReadValues().signToolLocation, u"C:\\Kits\\signtool.exe");
+    EXPECT_EQ(form.ReadValues().files, std::vector<Text>{u"C:\\x.exe"});
+    EXPECT_FALSE(state.Modified());
+    DeleteFileW(project.c_str());
+    form.WriteValues(ProjectValues{});
     state.Settle(Text());
 }
 
