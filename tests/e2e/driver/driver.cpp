@@ -217,23 +217,28 @@ bool Window::IsChecked(int id) const {
     return Send(Control(id), BM_GETCHECK, 0, 0, "BM_GETCHECK to " + Describe(id)) == BST_CHECKED;
 }
 
-std::vector<std::wstring> Window::ListItems(int id) const {
-    HWND list = Control(id);
-    std::string what = "reading the entries of " + Describe(id);
-    LRESULT count = Send(list, LB_GETCOUNT, 0, 0, what);
-    if (count == LB_ERR) throw DriverError(Describe(id) + " is not a list box");
+std::vector<std::wstring> Window::Items(int id, const ItemMessages& messages) const {
+    HWND control = Control(id);
+    std::string what = std::string(messages.what) + " of " + Describe(id);
+    LRESULT count = Send(control, messages.count, 0, 0, what);
+    // LB_ERR and CB_ERR are the same value.
+    if (count == LB_ERR) throw DriverError(Describe(id) + " is not a " + messages.kind);
     std::vector<std::wstring> items;
     for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = Send(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0, what);
+        LRESULT length = Send(control, messages.length, static_cast<WPARAM>(i), 0, what);
         if (length == LB_ERR)
             throw DriverError("entry " + std::to_string(i) + " of " + Describe(id) + " vanished");
         std::wstring item(static_cast<size_t>(length) + 1, L'\0');
         LRESULT got =
-            Send(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()), what);
+            Send(control, messages.text, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()), what);
         item.resize(got == LB_ERR ? 0 : static_cast<size_t>(std::min(got, length)));
         items.push_back(std::move(item));
     }
     return items;
+}
+
+std::vector<std::wstring> Window::ListItems(int id) const {
+    return Items(id, {LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, "list box", "reading the entries"});
 }
 
 int Window::ListSelection(int id) const {
@@ -241,22 +246,7 @@ int Window::ListSelection(int id) const {
 }
 
 std::vector<std::wstring> Window::ComboItems(int id) const {
-    HWND combo = Control(id);
-    std::string what = "reading the drop-down entries of " + Describe(id);
-    LRESULT count = Send(combo, CB_GETCOUNT, 0, 0, what);
-    if (count == CB_ERR) throw DriverError(Describe(id) + " is not a combo box");
-    std::vector<std::wstring> items;
-    for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = Send(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, what);
-        if (length == CB_ERR)
-            throw DriverError("entry " + std::to_string(i) + " of " + Describe(id) + " vanished");
-        std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-        LRESULT got =
-            Send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()), what);
-        item.resize(got == CB_ERR ? 0 : static_cast<size_t>(std::min(got, length)));
-        items.push_back(std::move(item));
-    }
-    return items;
+    return Items(id, {CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, "combo box", "reading the drop-down entries"});
 }
 
 int Window::ComboSelection(int id) const {

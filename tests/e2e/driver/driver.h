@@ -216,6 +216,16 @@ class Window {
     void Post(HWND target, UINT message, WPARAM wparam, LPARAM lparam, const std::string& what) const;
     std::string Describe(int id) const;
 
+    // The messages that read a list box's or a combo box's entries.
+    struct ItemMessages {
+        UINT count;
+        UINT length;
+        UINT text;
+        const char* kind;  // "list box", "combo box"
+        const char* what;  // the reading, for failure messages
+    };
+    std::vector<std::wstring> Items(int id, const ItemMessages& messages) const;
+
     HWND handle_ = nullptr;
     DWORD processId_ = 0;
     std::wstring name_;  // for messages: "main window", "message box 'Error'"
