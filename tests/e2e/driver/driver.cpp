@@ -493,12 +493,23 @@ App App::Start(const LaunchOptions& options) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    // CreateProcessW may write into the command line, so it gets a buffer of its own.
-    std::wstring mutableLine = commandLine;
-    if (!CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(), folder.c_str(),
-                        &startup, &info)) {
-        DWORD error = GetLastError();
+    // Wine's CreateProcessW now and then fails with ERROR_INTERNAL_ERROR when a program of the
+    // prefix has just been ended; the same start a moment later works. Other errors are real.
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // CreateProcessW may write into the command line, so it gets a buffer of its own.
+        std::wstring mutableLine = commandLine;
+        if (CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
+                           CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(), folder.c_str(),
+                           &startup, &info)) {
+            error = ERROR_SUCCESS;
+            break;
+        }
+        error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR) break;
+    }
+    if (error != ERROR_SUCCESS) {
         if (job) CloseHandle(job);
         throw DriverError(L"cannot start " + commandLine + L" (error " + std::to_wstring(error) + L")");
     }
