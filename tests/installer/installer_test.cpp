@@ -166,14 +166,7 @@ struct Finished {
 
 // Runs a command line and waits for its process to end.
 Finished Run(const std::wstring& commandLine) {
-    std::wstring buffer = commandLine;  // CreateProcessW may write into its command line
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        throw e2e::DriverError(L"cannot start " + commandLine);
-    }
+    PROCESS_INFORMATION info = e2e::StartProcess(nullptr, commandLine);
     UniqueHandle process(info.hProcess);
     CloseHandle(info.hThread);
     if (WaitForSingleObject(info.hProcess, static_cast<DWORD>(kInstallerTimeout.count())) != WAIT_OBJECT_0) {

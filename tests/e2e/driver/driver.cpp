@@ -462,6 +462,26 @@ std::wstring ProgramName(const std::wstring& program) {
 
 }  // namespace
 
+PROCESS_INFORMATION StartProcess(const wchar_t* application, const std::wstring& commandLine, DWORD flags,
+                                 void* environment, const wchar_t* folder) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // CreateProcessW may write into the command line, so it gets a buffer of its own.
+        std::wstring buffer = commandLine;
+        if (CreateProcessW(application, buffer.data(), nullptr, nullptr, FALSE, flags, environment, folder,
+                           &startup, &info)) {
+            return info;
+        }
+        error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR) break;
+    }
+    throw DriverError(L"cannot start " + commandLine + L" (error " + std::to_wstring(error) + L")");
+}
+
 App::App(HANDLE process, HANDLE job, DWORD processId, HWND mainWindow)
     : Window(mainWindow, processId, L"main window"), process_(process), job_(job) {}
 
@@ -490,28 +510,13 @@ App App::Start(const LaunchOptions& options) {
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
     }
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    // Wine's CreateProcessW now and then fails with ERROR_INTERNAL_ERROR when a program of the
-    // prefix has just been ended; the same start a moment later works. Other errors are real.
-    DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        // CreateProcessW may write into the command line, so it gets a buffer of its own.
-        std::wstring mutableLine = commandLine;
-        if (CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
-                           CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(), folder.c_str(),
-                           &startup, &info)) {
-            error = ERROR_SUCCESS;
-            break;
-        }
-        error = GetLastError();
-        if (error != ERROR_INTERNAL_ERROR) break;
-    }
-    if (error != ERROR_SUCCESS) {
+    try {
+        info = StartProcess(program.c_str(), commandLine, CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                            environment.data(), folder.c_str());
+    } catch (...) {
         if (job) CloseHandle(job);
-        throw DriverError(L"cannot start " + commandLine + L" (error " + std::to_wstring(error) + L")");
+        throw;
     }
     if (job && !AssignProcessToJobObject(job, info.hProcess)) {
         CloseHandle(job);

@@ -110,6 +110,14 @@ class TempFolder {
 };
 
 bool FileExists(const std::wstring& path);
+
+// CreateProcessW(application, commandLine, ...) without inherited handles, trying again a
+// few times when Wine reports ERROR_INTERNAL_ERROR, which it now and then does right after
+// another program of the prefix has ended. Throws DriverError naming the command line when
+// the process cannot be started. The caller owns info's handles.
+PROCESS_INFORMATION StartProcess(const wchar_t* application, const std::wstring& commandLine, DWORD flags = 0,
+                                 void* environment = nullptr, const wchar_t* folder = nullptr);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::wstring& path);
 // Waits until the file exists and `ready` accepts its bytes (by default: any content), and
