@@ -3,6 +3,8 @@
 #   check-release-exe.sh EXE [CHECK...]     (no CHECK: all of them)
 # format     PE32 for i386, GUI subsystem
 # imports    imports only from the system's own DLLs (no MinGW runtime beside it)
+# delayed    shell32, comdlg32 and crypt32 are loaded at their first use, not at start-up:
+#            absent from the import table, named in the exe for the delay-load helper
 # stripped   no symbol table and no debug sections
 # optimised  every program source was compiled with -O2 and NDEBUG (compile_commands.json
 #            of the build folder beside EXE)
@@ -12,7 +14,7 @@ set -eu -o pipefail
 exe=$1
 shift
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(format imports stripped optimised version manifest)
+[ ${#checks[@]} -eq 0 ] && checks=(format imports delayed stripped optimised version manifest)
 objdump=i686-w64-mingw32-objdump
 failures=0
 fail() {
@@ -41,6 +43,20 @@ check_imports() {
         case "$dll" in api-ms-win-*) continue ;; esac
         [[ "$allowed" == *" $dll "* ]] || fail "unexpected import: $dll"
     done
+}
+
+check_delayed() {
+    local headers dlls dll
+    headers=$($objdump -p "$exe") || { fail "objdump cannot read the exe"; return; }
+    dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
+    for dll in shell32.dll comdlg32.dll crypt32.dll; do
+        if grep -qx "$dll" <<<"$dlls"; then
+            fail "$dll is loaded at start-up: a function it exports is missing from cmake/delay-load"
+        elif ! grep -qa "$dll" "$exe"; then
+            fail "$dll is named nowhere in the exe"
+        fi
+    done
+    echo "delay-loaded: shell32.dll comdlg32.dll crypt32.dll"
 }
 
 check_stripped() {
@@ -116,7 +132,7 @@ check_manifest() {
 
 for check in "${checks[@]}"; do
     case "$check" in
-        format | imports | stripped | optimised | version | manifest) "check_$check" ;;
+        format | imports | delayed | stripped | optimised | version | manifest) "check_$check" ;;
         *) echo "unknown check: $check"; exit 2 ;;
     esac
 done

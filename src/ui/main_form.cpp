@@ -23,6 +23,9 @@ using win32::Wide;
 namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+// Files can be dropped on the window. The style does what DragAcceptFiles would, without
+// loading the shell at start-up.
+constexpr DWORD kWindowExStyle = WS_EX_ACCEPTFILES;
 constexpr int kIconResource = 1;
 // How far the timestamp field's drop-down list reaches below the field, at 96 DPI.
 constexpr int kComboDropHeight = 160;
@@ -206,7 +209,7 @@ bool TMainForm::Create(HINSTANCE instance, const MainFormServices& services) {
     dpi_ = GetDpiForSystem();
     if (dpi_ == 0) dpi_ = kDesignDpi;
     RECT outer{0, 0, Scale(kDesignedClient.width), Scale(kDesignedClient.height)};
-    AdjustWindowRectExForDpi(&outer, kWindowStyle, TRUE, 0, dpi_);
+    AdjustWindowRectExForDpi(&outer, kWindowStyle, TRUE, kWindowExStyle, dpi_);
     HMENU menu = nullptr;
     {
         // Built before the window so that the client area is right from the start.
@@ -228,8 +231,9 @@ bool TMainForm::Create(HINSTANCE instance, const MainFormServices& services) {
         AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(barItems[1]));
     }
     HWND created =
-        CreateWindowExW(0, ids::kMainFormClass, kDesignedCaption, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                        outer.right - outer.left, outer.bottom - outer.top, nullptr, menu, instance, this);
+        CreateWindowExW(kWindowExStyle, ids::kMainFormClass, kDesignedCaption, kWindowStyle, CW_USEDEFAULT,
+                        CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, menu,
+                        instance, this);
     if (!created) {
         // A window that failed in WM_CREATE has destroyed its menu with itself.
         if (IsMenu(menu)) DestroyMenu(menu);
@@ -303,7 +307,6 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             return FormCloseQuery() ? TRUE : FALSE;
         case WM_DESTROY:
-            DragAcceptFiles(window_, FALSE);
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
@@ -319,7 +322,6 @@ bool TMainForm::OnCreate() {
     UINT dpi = GetDpiForWindow(window_);
     CreateControls();
     ApplyDpi(dpi ? dpi : dpi_);
-    DragAcceptFiles(window_, TRUE);
     FormCreate();
     return true;
 }
