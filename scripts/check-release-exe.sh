@@ -32,10 +32,16 @@ check_format() {
     esac
 }
 
+# The DLLs of the exe's import table (loaded at start-up), lower case, one a line.
+imported_dlls() {
+    local headers
+    headers=$($objdump -p "$exe") || return 1
+    sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u
+}
+
 check_imports() {
-    local headers dlls allowed dll
-    headers=$($objdump -p "$exe") || { fail "objdump cannot read the exe"; return; }
-    dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
+    local dlls allowed dll
+    dlls=$(imported_dlls) || { fail "objdump cannot read the exe"; return; }
     [ -n "$dlls" ] || fail "no imports found"
     echo "imports: $(echo $dlls)"
     allowed=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll shell32.dll ole32.dll oleaut32.dll advapi32.dll crypt32.dll shlwapi.dll msvcrt.dll uxtheme.dll dwmapi.dll shcore.dll version.dll "
@@ -46,9 +52,8 @@ check_imports() {
 }
 
 check_delayed() {
-    local headers dlls dll
-    headers=$($objdump -p "$exe") || { fail "objdump cannot read the exe"; return; }
-    dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
+    local dlls dll
+    dlls=$(imported_dlls) || { fail "objdump cannot read the exe"; return; }
     for dll in shell32.dll comdlg32.dll crypt32.dll; do
         if grep -qx "$dll" <<<"$dlls"; then
             fail "$dll is loaded at start-up: a function it exports is missing from cmake/delay-load"
