@@ -18,6 +18,7 @@
 #include "app/application.h"
 #include "platform/win32/wide.h"
 #include "ui/control_ids.h"
+#include "window_text.h"
 
 namespace vellumor {
 namespace {
@@ -69,18 +70,8 @@ const Expected kTable[] = {
     {ids::SignBtn, Kind::Button, L"Sign Files", 232, 472, 262, 33},
 };
 
-std::wstring TextOf(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t buffer[64] = {};
-    GetClassNameW(window, buffer, 64);
-    return buffer;
-}
+using test_windows::ClassOf;
+using test_windows::TextOf;
 
 RECT ClientRectOf(HWND control) {
     RECT rect{};

@@ -21,24 +21,15 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "window_text.h"
 
 namespace vellumor::win32 {
 namespace {
 
 using Style = WindowsFileDialogs::Style;
 
-std::wstring TextOf(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t buffer[64] = {};
-    GetClassNameW(window, buffer, 64);
-    return buffer;
-}
+using test_windows::ClassOf;
+using test_windows::TextOf;
 
 std::vector<HWND> Descendants(HWND parent) {
     std::vector<HWND> found;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "window_text.h"
+
 namespace vellumor::win32 {
 namespace {
 
@@ -25,17 +27,8 @@ struct SeenBox {
     bool ownerDisabled = false;
 };
 
-std::wstring TextOf(HWND window) {
-    wchar_t buffer[512] = {};
-    GetWindowTextW(window, buffer, 512);
-    return buffer;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t buffer[64] = {};
-    GetClassNameW(window, buffer, 64);
-    return buffer;
-}
+using test_windows::ClassOf;
+using test_windows::TextOf;
 
 HWND WaitForBox(DWORD threadId) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
