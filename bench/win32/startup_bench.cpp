@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
+
 namespace {
 
 struct Sample {
@@ -22,17 +24,6 @@ struct Sample {
     SIZE_T pagefileBytes = 0;
     SIZE_T workingSetBytes = 0;
 };
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 HWND VisibleWindowOf(DWORD processId) {
     struct Search {
