@@ -2,6 +2,7 @@
 // The SignTool command line of a signing run, as pure functions of the project values, so
 // that every piece of it can be checked without starting anything.
 
+#include <cstddef>
 #include <optional>
 
 #include "signing/project_values.h"
@@ -27,6 +28,20 @@ Text SignCommandPrefix(const ProjectValues& values);
 // What the batch file receives for one file: the prefix and the quoted list entry, used
 // exactly as listed.
 Text SignParameters(const Text& prefix, const Text& file);
+
+// A value between double quotes as both cmd.exe (reading the /c line) and SignTool read
+// it back unchanged: every percent sign becomes an empty expansion followed by a percent
+// sign cmd.exe cannot join to a variable name, and backslashes before the closing quote
+// are doubled. The value must hold no double quote and no line break.
+Text QuotedValue(TextView value);
+
+// The whole command line that starts the batch file through cmd.exe with these parameters:
+// AutoRun skipped, command extensions on, delayed expansion off, and the outer quotes
+// stripped as a pair.
+Text CommandProcessorLine(const Text& batchPath, const Text& parameters);
+
+// The longest command line cmd.exe accepts, in characters.
+inline constexpr std::size_t kCommandProcessorLineLimit = 8191;
 
 // "Stampel.bat", or "StampelCL.bat" for the verbose result message.
 Text BatchFileName(ResultMessage resultMessage);

@@ -7,6 +7,7 @@
 
 #include "core/status.h"
 #include "platform/clipboard.h"
+#include "platform/command_processor.h"
 #include "platform/shell.h"
 
 namespace vellumor::testing {
@@ -23,6 +24,20 @@ public:
 
     bool Open(const Text& file, const Text& parameters) override {
         started.push_back({file, parameters});
+        if (results.empty()) return true;
+        bool next = results.front();
+        results.pop_front();
+        return next;
+    }
+};
+
+class FakeCommandProcessor : public CommandProcessor {
+public:
+    std::vector<Text> started;  // every command line, the failed one included
+    std::deque<bool> results;   // per start, in order; success when the script runs dry
+
+    bool Start(const Text& commandLine) override {
+        started.push_back(commandLine);
         if (results.empty()) return true;
         bool next = results.front();
         results.pop_front();
