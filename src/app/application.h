@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "core/main_window_actions.h"
-#include "core/remembered_folders.h"
+#include "main_window/main_form_actions.h"
+#include "settings/remembered_folders.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_data_protection.h"
 #include "platform/win32/windows_file_dialogs.h"
@@ -72,7 +72,7 @@ class Application {
     RegistrySettings settings_{registry_, folders_, mainForm_};
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
-    MainWindowActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
+    MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
     SigningRun signing_{fileSystem_, shell_, clipboard_, boxes_};
 };
 

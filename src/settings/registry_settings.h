@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/remembered_folders.h"
-#include "project/project_commands.h"
+#include "settings/remembered_folders.h"
+#include "settings/settings_writer.h"
 #include "settings/timestamp_server_view.h"
 
 namespace vellumor {

@@ -1,8 +1,9 @@
 #include "ui/about_form.h"
 
-#include "core/web_links.h"
+#include "main_window/web_links.h"
 #include "platform/shell.h"
 #include "ui/control_ids.h"
+#include "version.h"
 
 namespace vellumor {
 
@@ -27,7 +28,7 @@ void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
     // Each label is centred in a box of its own; SS_NOTIFY lets the web label be clicked.
     constexpr DWORD kLabel = SS_CENTER | SS_NOPREFIX;
     std::vector<ControlSpec> controls{
-        {ids::AboutLabel1, L"STATIC", u"Vellumor 1.20", kLabel, 0, 29, 16, 305, 19, kTitle},
+        {ids::AboutLabel1, L"STATIC", u"Vellumor " VELLUMOR_VERSION_TEXT, kLabel, 0, 29, 16, 305, 19, kTitle},
         {ids::AboutLabel2, L"STATIC", u"Copyright \u00A9 2026 Tarnwick", kLabel, 0, 73, 56, 217, 13,
          kTahoma8},
         {ids::AboutLabel3, L"STATIC", u"Tarnwick", kLabel, 0, 73, 72, 217, 13, kTahoma8},

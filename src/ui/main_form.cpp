@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/command_line.h"
-#include "core/menu_accelerators.h"
+#include "main_window/menu_accelerators.h"
 #include "platform/win32/wide.h"
 #include "ui/about_form.h"
 #include "ui/control_ids.h"

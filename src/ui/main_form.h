@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/main_window_actions.h"
+#include "main_window/main_form_actions.h"
 #include "core/text.h"
 #include "platform/message_boxes.h"
 #include "platform/shell.h"
@@ -37,7 +37,7 @@ inline constexpr UINT WM_STARTUP = WM_USER + 1;
 struct MainFormServices {
     DocumentState& state;
     MessageBoxes& boxes;
-    MainWindowActions& actions;
+    MainFormActions& actions;
     RegistrySettings& settings;
     ProjectStorage& storage;
     ProjectCommands& commands;

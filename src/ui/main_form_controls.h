@@ -3,8 +3,9 @@
 // client area of 603 x 524, anchors, in tab order (labels stand before the control they
 // name). The window creates, lays out and re-scales its controls by walking this table.
 
-#include "core/anchor_layout.h"
+#include "main_window/anchor_layout.h"
 #include "ui/control_ids.h"
+#include "version.h"
 
 namespace vellumor::main_form {
 
@@ -29,7 +30,7 @@ struct ControlEntry {
 };
 
 inline constexpr LayoutSize kDesignedClient{603, 524};
-inline constexpr wchar_t kDesignedCaption[] = L"Vellumor 1.20";
+inline constexpr wchar_t kDesignedCaption[] = L"Vellumor " VELLUMOR_VERSION_TEXT;
 // Tahoma 8 points: a character height of 11 pixels at 96 DPI.
 inline constexpr wchar_t kFontFace[] = L"Tahoma";
 inline constexpr int kFontPoints = 8;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/web_links.h"
+#include "main_window/web_links.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
 #include "ui/about_form.h"

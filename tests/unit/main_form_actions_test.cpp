@@ -1,4 +1,4 @@
-#include "core/main_window_actions.h"
+#include "main_window/main_form_actions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ class MainWindowActionsTest : public ::testing::Test {
     FakeFileSystem files;
     FakeMessageBoxes boxes;
     RememberedFolders folders;
-    MainWindowActions actions{{dialogs, files, boxes, state, folders}};
+    MainFormActions actions{{dialogs, files, boxes, state, folders}};
     FakeTextField field;
     FakeFileList list;
 };
