@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/signing_fakes.h"
 #include "main_window/web_links.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
@@ -22,17 +23,13 @@ namespace {
 
 using Lines = std::vector<Text>;
 
-class RecordingShell : public Shell {
+using testing::FakeShell;
+using Started = std::vector<FakeShell::Started>;
+
+// A shell that never finds a browser: the dialogs must not care.
+class NoBrowserShell : public FakeShell {
   public:
-    struct Request {
-        Text file, parameters;
-        bool operator==(const Request&) const = default;
-    };
-    std::vector<Request> requests;
-    bool Open(const Text& file, const Text& parameters) override {
-        requests.push_back({file, parameters});
-        return false;  // no browser: the dialogs must not care
-    }
+    NoBrowserShell() { results.assign(8, false); }
 };
 
 // Steps run one per timer tick inside whatever modal loop is running, so that every key
@@ -400,7 +397,7 @@ class AboutFormTest : public DialogTest {
         EXPECT_TRUE(IsWindowEnabled(owner_));
     }
 
-    RecordingShell shell_;
+    NoBrowserShell shell_;
     TAboutForm form_;
     HWND dialog_ = nullptr;
 };
@@ -487,7 +484,7 @@ TEST_F(AboutFormTest, EnterAndEscapeBothCloseIt) {
             },
         });
     }
-    EXPECT_TRUE(shell_.requests.empty());
+    EXPECT_TRUE(shell_.started.empty());
 }
 
 TEST_F(AboutFormTest, ClickingTheWebLabelOpensTheHomePageAndKeepsTheBoxOpen) {
@@ -499,7 +496,7 @@ TEST_F(AboutFormTest, ClickingTheWebLabelOpensTheHomePageAndKeepsTheBoxOpen) {
         },
         [&] {
             EXPECT_TRUE(IsWindowVisible(dialog_));
-            EXPECT_EQ(shell_.requests, (std::vector<RecordingShell::Request>{{MakerHomePage(), u""}}));
+            EXPECT_EQ(shell_.started, (Started{{MakerHomePage(), u""}}));
             SendMessageW(Item(IDOK), BM_CLICK, 0, 0);
         },
     });
@@ -516,9 +513,9 @@ TEST_F(AboutFormTest, ScalesWithTheDpi) {
 }
 
 TEST(OpenFaqPageTest, AsksTheShellForTheFaqPageWithoutParameters) {
-    RecordingShell shell;
+    NoBrowserShell shell;
     OpenFaqPage(shell);
-    EXPECT_EQ(shell.requests, (std::vector<RecordingShell::Request>{{MakerFaqPage(), u""}}));
+    EXPECT_EQ(shell.started, (Started{{MakerFaqPage(), u""}}));
 }
 
 }  // namespace
