@@ -3,7 +3,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <exception>
 #include <string>
 
 #include "core/command_line.h"
