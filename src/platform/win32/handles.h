@@ -7,6 +7,7 @@
 // <windows.h> goes first: the other system headers need its types.
 // clang-format off
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 // clang-format on
 
@@ -88,6 +89,17 @@ struct LocalMemory {
     static bool Close(Handle memory) { return LocalFree(memory) == nullptr; }
 };
 
+// Memory a COM callee allocated with CoTaskMemAlloc (a shell item's path...).
+template <typename Pointer>
+struct CoTaskMemory {
+    using Handle = Pointer*;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle memory) {
+        CoTaskMemFree(memory);
+        return true;
+    }
+};
+
 struct GlobalMemory {
     using Handle = HGLOBAL;
     static Handle None() { return nullptr; }
@@ -112,6 +124,8 @@ using UniqueMenu = UniqueHandle<handle_traits::Menu>;
 using UniqueRegistryKey = UniqueHandle<handle_traits::RegistryKey>;
 template <typename Pointer>
 using LocalMemory = UniqueHandle<handle_traits::LocalMemory<Pointer>>;
+template <typename Pointer>
+using CoTaskMemory = UniqueHandle<handle_traits::CoTaskMemory<Pointer>>;
 using GlobalMemory = UniqueHandle<handle_traits::GlobalMemory>;
 using UniqueDrop = UniqueHandle<handle_traits::Drop>;
 
