@@ -20,9 +20,9 @@ bool RegisterOnce(HINSTANCE instance, const wchar_t* name, int icon, WNDPROC pro
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
     if (icon != 0) {
-        windowClass.hIcon =
-            static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                          GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+        windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon), IMAGE_ICON,
+                                                          GetSystemMetrics(SM_CXICON),
+                                                          GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
         windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon), IMAGE_ICON,
                                                             GetSystemMetrics(SM_CXSMICON),
                                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
@@ -93,8 +93,8 @@ void BaseWindow::CreateControls(HINSTANCE instance, std::span<const ControlEntry
         DWORD style = WS_CHILD | WS_VISIBLE | kind.style | (extraStyle ? extraStyle(entry) : 0);
         LayoutRect rect = ScaleToDpi(entry.rect, static_cast<int>(dpi_));
         CreateWindowExW(kind.exStyle, kind.className, entry.caption, style, rect.left, rect.top, rect.width,
-                        rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance,
-                        nullptr);
+                        rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
+                        instance, nullptr);
     }
 }
 
@@ -103,9 +103,9 @@ void BaseWindow::ApplyFonts(std::span<const FontSpec> fonts, std::span<const Con
     std::vector<win32::UniqueFont> made;
     made.reserve(fonts.size());
     for (const FontSpec& font : fonts) {
-        made.emplace_back(CreateFontW(FontHeight(font, dpi_), 0, 0, 0, font.weight, FALSE, font.underline, FALSE,
-                                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                      DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
+        made.emplace_back(CreateFontW(FontHeight(font, dpi_), 0, 0, 0, font.weight, FALSE, font.underline,
+                                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
     }
     for (const ControlEntry& entry : controls) {
         HFONT font = entry.font < made.size() ? made[entry.font].get() : nullptr;

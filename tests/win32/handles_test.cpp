@@ -15,15 +15,15 @@ namespace {
 
 // A file opened without sharing: a second open fails for as long as the first is open.
 HANDLE OpenExclusively(const Text& path) {
-    return CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 class KernelHandleTest : public ::testing::Test {
   protected:
     KernelHandleTest() {
-        path_ = test_files::TempFolder() + u"handles_test_" + Utf8ToText(std::to_string(GetCurrentProcessId())) +
-                u".bin";
+        path_ = test_files::TempFolder() + u"handles_test_" +
+                Utf8ToText(std::to_string(GetCurrentProcessId())) + u".bin";
     }
     ~KernelHandleTest() override { DeleteFileW(Wide(path_)); }
 

@@ -10,7 +10,8 @@ RECT WorkAreaOf(HMONITOR monitor) {
 }
 
 POINT CentredIn(SIZE size, const RECT& area) {
-    return {area.left + (area.right - area.left - size.cx) / 2, area.top + (area.bottom - area.top - size.cy) / 2};
+    return {area.left + (area.right - area.left - size.cx) / 2,
+            area.top + (area.bottom - area.top - size.cy) / 2};
 }
 
 POINT KeptInside(POINT corner, SIZE size, const RECT& area) {
