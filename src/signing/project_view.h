@@ -6,7 +6,7 @@
 namespace vellumor {
 
 class ProjectView {
-public:
+  public:
     virtual ~ProjectView() = default;
 
     // The values as the controls hold them at this moment.

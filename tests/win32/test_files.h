@@ -28,6 +28,13 @@ inline Text TempFolder() {
     return FromWide(std::wstring_view(buffer, length));
 }
 
+// A name part no other folder of this test run has: two fixtures set up within the same
+// millisecond must not share a folder.
+inline Text UniqueSuffix() {
+    static unsigned counter = 0;
+    return Utf8ToText(std::to_string(GetTickCount()) + "-" + std::to_string(++counter));
+}
+
 // The whole file, or nothing when it cannot be opened; it may still be open elsewhere.
 inline std::string ReadFileBytes(const Text& path) {
     HANDLE file =
