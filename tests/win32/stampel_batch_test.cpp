@@ -66,8 +66,9 @@ class StampelBatchTest : public ::testing::Test {
         SetEnvironmentVariableW(L"VELLUMOR_TEST_RETRY_SECONDS", L"0");
         SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", L"1");
         SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS", nullptr);
-        // The batch file's own TEMP folder, to see that it leaves nothing behind.
-        temp = work + u"temp";
+        // The batch file's own TEMP folder, with characters cmd.exe reads as commands outside
+        // quotes, to see that it is used safely and left empty.
+        temp = work + u"temp & (x86)";
         ASSERT_TRUE(CreateDirectoryW(Wide(temp), nullptr));
         SetEnvironmentVariableW(L"TEMP", Wide(temp));
         SetEnvironmentVariableW(L"TMP", Wide(temp));
