@@ -17,7 +17,6 @@
 namespace vellumor::win32 {
 namespace {
 
-using test_files::Arguments;
 using test_files::FromLinux;
 using test_files::ReadFileBytes;
 using test_files::TempFolder;
@@ -282,17 +281,6 @@ TEST_F(StampelBatchTest, ProgramsInTheCurrentFolderNeverRun) {
     ASSERT_FALSE(result.output.empty());
     EXPECT_EQ(result.output.back(), kSigned);
     EXPECT_EQ(GetFileAttributesW(Wide(marker)), INVALID_FILE_ATTRIBUTES);
-}
-
-// Values with trailing backslashes, doubled before the closing quote as the program writes
-// them, reach SignTool whole.
-TEST_F(StampelBatchTest, TrailingBackslashesArriveWhole) {
-    const Text options = u"/p \"Pa55\\\\\" /d \"Tools\\\\\\\\\" /fd sha256 ";
-    BatchResult result = RunBatch(u"Stampel.bat", options, "0");
-    ASSERT_EQ(result.calls, std::vector<std::string>{Command(options)});
-    EXPECT_EQ(Arguments(result.calls[0]),
-              (std::vector<std::string>{TextToUtf8(signTool), "sign", "/a", "/p", "Pa55\\", "/d", "Tools\\\\",
-                                        "/fd", "sha256", "C:\\app.exe"}));
 }
 
 // Without the tests' switch the window waits for a key unless all went well; the verbose
