@@ -616,7 +616,19 @@ void TMainForm::AddFileBtnClick() { services_->actions.AddFiles(*fileList_); }
 
 void TMainForm::FileRemoveBtnClick() { services_->actions.RemoveFile(*fileList_); }
 
-void TMainForm::SignBtnClick() { services_->signing.Run(ReadValues()); }
+void TMainForm::SignBtnClick() {
+    // Timed when it is handled: a click that another program sends (BM_CLICK) has no
+    // message time of its own, and a click queued during a run is dropped below anyway.
+    if (!signClicks_.Accept(GetTickCount(), GetDoubleClickTime())) return;
+    services_->signing.Run(ReadValues());
+    // Clicks and keys that reached the button while the run was starting were meant for it.
+    HWND button = Control(ids::SignBtn);
+    MSG pending;
+    while (PeekMessageW(&pending, button, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE | PM_NOYIELD)) {
+    }
+    while (PeekMessageW(&pending, button, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_NOYIELD)) {
+    }
+}
 
 void TMainForm::RadioClick(size_t group, int item) {
     // SigPlaceClick, SigHashClick, ResultMsgClick: a click on the item already chosen

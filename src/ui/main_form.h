@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/main_window_actions.h"
+#include "core/repeat_click.h"
 #include "core/text.h"
 #include "platform/message_boxes.h"
 #include "platform/shell.h"
@@ -151,6 +152,7 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     HWND lastFocus_ = nullptr;
     bool startupHandled_ = false;
     Text unreadablePassword_;
+    RepeatClickFilter signClicks_;
 };
 
 }  // namespace vellumor
