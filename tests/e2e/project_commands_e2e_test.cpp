@@ -213,10 +213,10 @@ TEST_F(ProjectCommandsE2eTest, PasswordThisAccountCannotReadIsKeptUntilANewOneIs
     EXPECT_FALSE(Contains(bytes, "n3w")) << bytes;
 
     // New forgets a kept password along with the rest of the project.
-    folder.WriteFile(L"foreign.vlmr", kUnreadable);
+    std::wstring other = folder.WriteFile(L"other.vlmr", kUnreadable);
     app.StartMenu(ids::Open1);
-    app.WaitForFileDialog().Choose(path);
-    app.Sync();
+    app.WaitForFileDialog().Choose(other);
+    app.WaitForCaption(kBase + L" - other.vlmr");
     EXPECT_EQ(CueBanner(app, ids::PFXPassword), kHint);
     app.ChooseMenu(ids::New1);
     app.WaitForCaption(kBase + L" - Untitled");
