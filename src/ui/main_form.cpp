@@ -708,7 +708,10 @@ void TMainForm::KeepUnreadablePassword(Text value) {
     const wchar_t* hint = unreadablePassword_.empty()
                               ? L""
                               : L"The saved password cannot be read by this Windows account. Enter it again.";
-    SendMessageW(Control(ids::PFXPassword), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(hint));
+    HWND field = Control(ids::PFXPassword);
+    SendMessageW(field, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(hint));
+    // Some edit controls keep showing the old hint until something else repaints them.
+    InvalidateRect(field, nullptr, TRUE);
 }
 
 void TMainForm::SetCaption(const Text& caption) { SetWindowTextW(window_, Wide(caption)); }
