@@ -11,8 +11,8 @@ namespace vellumor {
 
 class RepeatClickFilter {
   public:
-    // Whether a click starts the action. Times are in milliseconds on the system's message
-    // clock, a 32-bit counter that wraps around (after about 49.7 days). A click no later
+    // Whether a click starts the action. Times are in milliseconds on the system's tick
+    // counter, 32 bits that wrap around (after about 49.7 days). A click no later
     // than doubleClickTime after the click that last started the action belongs to it;
     // it does not move that start, so steady clicking still starts an action now and then.
     bool Accept(uint32_t clickTime, uint32_t doubleClickTime);
