@@ -17,7 +17,10 @@ using test_files::TempFolder;
 class WindowsFileSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = TempFolder() + u"fs test " + Utf8ToText(std::to_string(GetTickCount())) + u"\\";
+        // Two tests can start within the same tick: the serial keeps their folders apart.
+        static int serial = 0;
+        root = TempFolder() + u"fs test " + Utf8ToText(std::to_string(GetTickCount())) + u" " +
+               Utf8ToText(std::to_string(++serial)) + u"\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(root), nullptr));
     }
 
