@@ -4,15 +4,9 @@
 # uninstalls it again.
 set(VELLUMOR_TEST_INSTALLER_DIR ${CMAKE_BINARY_DIR}/packages/installer-test)
 set(VELLUMOR_TEST_INSTALLER ${VELLUMOR_TEST_INSTALLER_DIR}/Vellumor-${PROJECT_VERSION}-win64-setup.exe)
-# The test installer is packed with zlib instead of the shipped solid LZMA: the debug exe
-# (7.7 MB with its debug information) took about a minute to pack with LZMA and packs in a
-# second with zlib, and the installed files stay byte for byte the build's.
-set(VELLUMOR_TEST_NSIS_ARGUMENTS
-    "CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS=-WX \"-X!pragma warning disable 8020\" \"-XSetCompressor /FINAL zlib\"")
 add_test(NAME installer.build_amd64
-    COMMAND sh -c "rm -rf \"$1\" && exec \"$2\" -G NSIS -D \"$4\" --config \"$3\" -B \"$1\""
-        sh ${VELLUMOR_TEST_INSTALLER_DIR} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake
-        ${VELLUMOR_TEST_NSIS_ARGUMENTS})
+    COMMAND sh -c "rm -rf \"$1\" && exec \"$2\" -G NSIS --config \"$3\" -B \"$1\""
+        sh ${VELLUMOR_TEST_INSTALLER_DIR} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
 # CPack first brings the build up to date (its preinstall step), as it does for the release.
 set_tests_properties(installer.build_amd64 PROPERTIES FIXTURES_SETUP installer_amd64 TIMEOUT 900)
 
