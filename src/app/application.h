@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include "main_window/main_form_actions.h"
-#include "settings/remembered_folders.h"
 #include "platform/win32/windows_clipboard.h"
+#include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_data_protection.h"
 #include "platform/win32/windows_file_dialogs.h"
 #include "platform/win32/windows_file_storage.h"
@@ -21,6 +21,7 @@
 #include "project/project_commands.h"
 #include "project/project_file_io.h"
 #include "settings/registry_settings.h"
+#include "settings/remembered_folders.h"
 #include "signing/signing_run.h"
 #include "ui/about_form.h"
 #include "ui/main_form.h"
@@ -51,7 +52,8 @@ class Application {
     Text commandLine_;
 
     win32::WindowsFileSystem fileSystem_;
-    win32::WindowsShell shell_;
+    win32::WindowsShell shell_;                        // web pages
+    win32::WindowsCommandProcessor commandProcessor_;  // the signing run's batch files
     win32::WindowsClipboard clipboard_;
     win32::WindowsMessageBoxes boxes_;
     win32::WindowsFileDialogs dialogs_;
@@ -73,7 +75,7 @@ class Application {
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
     MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
-    SigningRun signing_{fileSystem_, shell_, clipboard_, boxes_};
+    SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_};
 };
 
 }  // namespace vellumor

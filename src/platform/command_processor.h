@@ -6,7 +6,7 @@ namespace vellumor {
 
 // The system's command processor, which runs the batch files of a signing run.
 class CommandProcessor {
-public:
+  public:
     virtual ~CommandProcessor() = default;
 
     // Starts cmd.exe from the system folder (never found by a search) with exactly this

@@ -6,7 +6,7 @@
 namespace vellumor {
 
 class ProjectView {
-public:
+  public:
     virtual ~ProjectView() = default;
 
     // The values as the controls hold them at this moment.
@@ -14,7 +14,8 @@ public:
 
     // Sets every control, the file list last, and recomputes the file list's horizontal
     // extent. The controls' change events may fire; whoever writes in bulk settles the
-    // document state afterwards. The timestamp drop-down list is left as it is.
+    // document state afterwards. The timestamp drop-down list is left as it is. The kept
+    // unreadable password stays with the view until the user edits the password field.
     virtual void WriteValues(const ProjectValues& values) = 0;
 };
 

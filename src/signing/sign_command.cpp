@@ -1,14 +1,51 @@
 #include "signing/sign_command.h"
 
+#include <utility>
+
 namespace vellumor {
 
 namespace {
 
-Text Quoted(const Text& value) { return u"\"" + value + u"\""; }
-
 bool HasDoubleQuote(const Text& value) { return value.find(u'"') != Text::npos; }
 
+bool HasLineBreak(const Text& value) { return value.find_first_of(u"\r\n") != Text::npos; }
+
+// cmd.exe reads the /c line once and replaces %NAME% (and %NAME:~a,b%, which can yield a
+// double quote) wherever it stands, quotes or not. Ahead of each percent sign that belongs
+// to the value stands an empty expansion of a variable that always exists; the pair
+// "%" + "%cd:~,%" leaves one percent sign that cmd.exe never joins to a name.
+constexpr TextView kPercentForCommandProcessor = u"%%cd:~,%";
+
+Text WithPercentsKept(TextView value) {
+    Text out;
+    out.reserve(value.size());
+    for (char16_t c : value) {
+        if (c == u'%') {
+            out += kPercentForCommandProcessor;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+Text QuotedValue(TextView value) {
+    Text quoted = u"\"" + WithPercentsKept(value);
+    // The program's own argument reader takes backslashes before a double quote as escapes:
+    // doubled, they stay backslashes and the quote still ends the value.
+    std::size_t trailing = 0;
+    while (trailing < value.size() && value[value.size() - 1 - trailing] == u'\\') ++trailing;
+    quoted.append(trailing, u'\\');
+    return quoted + u"\"";
+}
+
+Text CommandProcessorLine(const Text& batchPath, const Text& parameters) {
+    // /d: no AutoRun commands; /e:ON and /v:OFF: the reading that QuotedValue relies on,
+    // whatever the user's registry says; /s: only the outermost pair of quotes is removed.
+    return u"cmd.exe /d /e:ON /v:OFF /s /c \"\"" + WithPercentsKept(batchPath) + u"\" " + parameters + u"\"";
+}
 
 TrimmedValues TrimValues(const ProjectValues& values) {
     return TrimmedValues{
@@ -19,21 +56,21 @@ TrimmedValues TrimValues(const ProjectValues& values) {
 
 Text SignCommandPrefix(const ProjectValues& values) {
     const TrimmedValues v = TrimValues(values);
-    Text prefix = Quoted(v.signTool) + u" sign /a ";
+    Text prefix = QuotedValue(v.signTool) + u" sign /a ";
     if (!v.pfx.empty()) {
-        prefix += u"/f " + Quoted(v.pfx) + u" ";
-        if (!v.password.empty()) prefix += u"/p " + Quoted(v.password) + u" ";
+        prefix += u"/f " + QuotedValue(v.pfx) + u" ";
+        if (!v.password.empty()) prefix += u"/p " + QuotedValue(v.password) + u" ";
     }
-    if (!v.title.empty()) prefix += u"/d " + Quoted(v.title) + u" ";
-    if (!v.url.empty()) prefix += u"/du " + Quoted(v.url) + u" ";
+    if (!v.title.empty()) prefix += u"/d " + QuotedValue(v.title) + u" ";
+    if (!v.url.empty()) prefix += u"/du " + QuotedValue(v.url) + u" ";
     if (!v.timeStampUrl.empty()) {
         if (values.rfc3161) {
             // Current SignTool refuses /tr without /td; older ones took SHA-1 when it was
             // left out, so SHA-1 is what an unchecked "SHA256 timestamp" has always meant.
-            prefix += u"/tr " + Quoted(v.timeStampUrl) + u" ";
+            prefix += u"/tr " + QuotedValue(v.timeStampUrl) + u" ";
             prefix += values.timeStampSha256 ? u"/td sha256 " : u"/td sha1 ";
         } else {
-            prefix += u"/t " + Quoted(v.timeStampUrl) + u" ";
+            prefix += u"/t " + QuotedValue(v.timeStampUrl) + u" ";
         }
     }
     if (values.sigPlace == SignaturePlacement::Appended) prefix += u"/as ";
@@ -43,18 +80,25 @@ Text SignCommandPrefix(const ProjectValues& values) {
     return prefix;
 }
 
-Text SignParameters(const Text& prefix, const Text& file) { return prefix + Quoted(file); }
+Text SignParameters(const Text& prefix, const Text& file) { return prefix + QuotedValue(file); }
 
 Text BatchFileName(ResultMessage resultMessage) {
     return resultMessage == ResultMessage::Verbose ? u"StampelCL.bat" : u"Stampel.bat";
 }
 
-std::optional<Text> FieldWithDoubleQuote(const ProjectValues& values) {
+std::optional<Text> UnquotableValueMessage(const ProjectValues& values) {
     const TrimmedValues v = TrimValues(values);
-    if (!v.pfx.empty() && HasDoubleQuote(v.password)) return u"Password";
-    if (HasDoubleQuote(v.title)) return u"Program Title";
-    if (HasDoubleQuote(v.url)) return u"Program Web URL";
-    if (HasDoubleQuote(v.timeStampUrl)) return u"Timestamp Service URL";
+    const std::pair<const Text*, const char16_t*> fields[] = {
+        {v.pfx.empty() ? nullptr : &v.password, u"Password"},
+        {&v.title, u"Program Title"},
+        {&v.url, u"Program Web URL"},
+        {&v.timeStampUrl, u"Timestamp Service URL"},
+    };
+    for (const auto& [value, name] : fields) {
+        if (!value) continue;
+        if (HasDoubleQuote(*value)) return u"Double quotes are not allowed in the " + Text(name);
+        if (HasLineBreak(*value)) return u"Line breaks are not allowed in the " + Text(name);
+    }
     return std::nullopt;
 }
 

@@ -26,7 +26,7 @@ TrimmedValues TrimValues(const ProjectValues& values);
 Text SignCommandPrefix(const ProjectValues& values);
 
 // What the batch file receives for one file: the prefix and the quoted list entry, used
-// exactly as listed.
+// exactly as listed. Every value in the prefix and the entry is quoted by QuotedValue.
 Text SignParameters(const Text& prefix, const Text& file);
 
 // A value between double quotes as both cmd.exe (reading the /c line) and SignTool read
@@ -47,10 +47,12 @@ inline constexpr std::size_t kCommandProcessorLineLimit = 8191;
 Text BatchFileName(ResultMessage resultMessage);
 
 // A double quote inside a value that goes between double quotes would end the quoting when
-// cmd.exe reads the batch file's parameters, and the rest of the value would run as
-// commands. Returns the name of the first such field in command-line order ("Password",
-// "Program Title", "Program Web URL", "Timestamp Service URL"); only values that actually
-// reach the command line are looked at (the password only with a PFX file).
-std::optional<Text> FieldWithDoubleQuote(const ProjectValues& values);
+// cmd.exe reads the command line, and the rest of the value would run as commands; a line
+// break would end the command. Returns the error message for the first such field in
+// command-line order (Password, Program Title, Program Web URL, Timestamp Service URL);
+// only values that actually reach the command line are looked at (the password only with
+// a PFX file). Paths need no such check: Windows allows neither character in a file name,
+// so a path holding one is never found.
+std::optional<Text> UnquotableValueMessage(const ProjectValues& values);
 
 }  // namespace vellumor

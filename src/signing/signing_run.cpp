@@ -1,5 +1,7 @@
 #include "signing/signing_run.h"
 
+#include <vector>
+
 #include "signing/sign_command.h"
 
 namespace vellumor {
@@ -43,9 +45,20 @@ bool SigningRun::Run(const ProjectValues& values) {
     }
 
     // A project file from someone else could otherwise smuggle commands into cmd.exe.
-    if (std::optional<Text> field = FieldWithDoubleQuote(values)) {
-        boxes_.ShowError(u"Double quotes are not allowed in the " + *field);
+    if (std::optional<Text> refusal = UnquotableValueMessage(values)) {
+        boxes_.ShowError(*refusal);
         return false;
+    }
+    // cmd.exe would cut a longer line short and run what is left: every line is checked
+    // before the first one starts, so that a run never stops half-way for this.
+    std::vector<Text> commandLines;
+    commandLines.reserve(values.files.size());
+    for (const Text& file : values.files) {
+        commandLines.push_back(CommandProcessorLine(batchPath, SignParameters(prefix, file)));
+        if (commandLines.back().size() > kCommandProcessorLineLimit) {
+            boxes_.ShowError(u"The command line for " + file + u" is too long");
+            return false;
+        }
     }
 
     if (values.clipPassword && !trimmed.password.empty()) {
@@ -57,8 +70,8 @@ bool SigningRun::Run(const ProjectValues& values) {
     }
 
     // One console window per file; they run side by side and are never waited for.
-    for (const Text& file : values.files) {
-        if (!shell_.Open(batchPath, SignParameters(prefix, file))) {
+    for (const Text& commandLine : commandLines) {
+        if (!commandProcessor_.Start(commandLine)) {
             boxes_.ShowError(u"Error running " + batchPath);
             return false;
         }

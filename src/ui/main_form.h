@@ -12,8 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "main_window/main_form_actions.h"
 #include "core/text.h"
+#include "main_window/main_form_actions.h"
+#include "main_window/repeat_click.h"
 #include "platform/message_boxes.h"
 #include "platform/shell.h"
 #include "project/document_state.h"
@@ -125,6 +126,9 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     void CentreOnScreen();
     int ChosenItem(size_t group) const;
     void ChooseItem(size_t group, int item);
+    // Keeps the protected password the project file held but this account cannot read (empty:
+    // none) and shows, or takes away, the password field's hint about it.
+    void KeepUnreadablePassword(Text value);
 
     HINSTANCE instance_ = nullptr;
     std::unique_ptr<MainFormServices> services_;
@@ -139,6 +143,8 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     std::vector<SIZE> textExtents_;
     HWND lastFocus_ = nullptr;
     bool startupHandled_ = false;
+    Text unreadablePassword_;
+    RepeatClickFilter signClicks_;
 };
 
 }  // namespace vellumor

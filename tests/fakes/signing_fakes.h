@@ -13,7 +13,7 @@
 namespace vellumor::testing {
 
 class FakeShell : public Shell {
-public:
+  public:
     struct Started {
         Text file;
         Text parameters;
@@ -32,7 +32,7 @@ public:
 };
 
 class FakeCommandProcessor : public CommandProcessor {
-public:
+  public:
     std::vector<Text> started;  // every command line, the failed one included
     std::deque<bool> results;   // per start, in order; success when the script runs dry
 
@@ -46,7 +46,7 @@ public:
 };
 
 class FakeClipboard : public Clipboard {
-public:
+  public:
     std::vector<Text> written;  // every text asked for, the failed one included
     Status answer = Status::Ok();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes/command_line_reading.h"
 #include "signing/sign_command.h"
 
 namespace vellumor {
@@ -30,6 +31,11 @@ TEST(SignCommandPrefixTest, PiecesInTheirOrder) {
          }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\c\\my.pfx\" /p \"secret\" /fd sha1 "},
         {"PFX without password", with([](ProjectValues& v) { v.pfxLocation = u"C:\\c\\my.pfx"; }),
+         u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\c\\my.pfx\" /fd sha1 "},
+        {"password the project file held unreadable is not used", with([](ProjectValues& v) {
+             v.pfxLocation = u"C:\\c\\my.pfx";
+             v.unreadablePassword = u"{vellumor-dpapi-1}AQAAAA==";
+         }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\c\\my.pfx\" /fd sha1 "},
         {"password without PFX is left out", with([](ProjectValues& v) { v.pfxPassword = u"secret"; }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /fd sha1 "},
@@ -91,11 +97,19 @@ TEST(SignCommandPrefixTest, PiecesInTheirOrder) {
              v.programUrl = u" ";
          }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /fd sha1 "},
-        {"cmd.exe's special characters are inserted unchanged", with([](ProjectValues& v) {
+        {"cmd.exe's special characters stay as they are between quotes", with([](ProjectValues& v) {
              v.pfxLocation = u"C:\\R&D\\my.pfx";
-             v.pfxPassword = u"a&b^c%PATH%d!e|f<g>";
+             v.pfxPassword = u"a&b^cd!e|f<g>(h)";
          }),
-         u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\R&D\\my.pfx\" /p \"a&b^c%PATH%d!e|f<g>\" /fd sha1 "},
+         u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\R&D\\my.pfx\" /p \"a&b^cd!e|f<g>(h)\" /fd sha1 "},
+        {"percent signs and trailing backslashes are quoted in every value", with([](ProjectValues& v) {
+             v.signToolLocation = u"C:\\100%\\signtool.exe";
+             v.pfxLocation = u"C:\\%USERNAME%\\my.pfx";
+             v.pfxPassword = u"Pa55\\";
+             v.programTitle = u"Tools\\\\";
+         }),
+         u"\"C:\\100%%cd:~,%\\signtool.exe\" sign /a /f \"C:\\%%cd:~,%USERNAME%%cd:~,%\\my.pfx\" "
+         u"/p \"Pa55\\\\\" /d \"Tools\\\\\\\\\" /fd sha1 "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextToUtf8(SignCommandPrefix(c.values)), TextToUtf8(c.prefix)) << c.name;
@@ -127,7 +141,84 @@ TEST(BatchFileNameTest, VerboseHasItsOwn) {
     EXPECT_EQ(BatchFileName(ResultMessage::Verbose), u"StampelCL.bat");
 }
 
-TEST(FieldWithDoubleQuoteTest, NamesTheFirstQuotedFieldOnTheCommandLine) {
+TEST(QuotedValueTest, ExactTextForCmdAndSignTool) {
+    struct Case {
+        const char16_t* value;
+        const char16_t* quoted;
+    };
+    const Case cases[] = {
+        {u"plain value", u"\"plain value\""},
+        {u"%", u"\"%%cd:~,%\""},
+        {u"%%", u"\"%%cd:~,%%%cd:~,%\""},
+        {u"%NAME%", u"\"%%cd:~,%NAME%%cd:~,%\""},
+        {u"%CMDCMDLINE:~-1% & calc & rem", u"\"%%cd:~,%CMDCMDLINE:~-1%%cd:~,% & calc & rem\""},
+        {u"100% sure", u"\"100%%cd:~,% sure\""},
+        {u"Pa55\\", u"\"Pa55\\\\\""},
+        {u"Tools\\\\", u"\"Tools\\\\\\\\\""},
+        {u"C:\\in\\side", u"\"C:\\in\\side\""},
+        {u"\\%\\", u"\"\\%%cd:~,%\\\\\""},
+        {u"a&b^c!d|e<f>g", u"\"a&b^c!d|e<f>g\""},
+        {u"K\u00F6ln \u65E5\u672C \U0001F600", u"\"K\u00F6ln \u65E5\u672C \U0001F600\""},
+        {u"", u"\"\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToUtf8(QuotedValue(c.value)), TextToUtf8(c.quoted)) << TextToUtf8(c.value);
+}
+
+// The whole line as cmd.exe and then SignTool read it (a model of both, stricter than cmd.exe)
+// gives back every value exactly, whatever cmd.exe or the argument rules would make of it.
+TEST(CommandProcessorLineTest, EveryValueArrivesUnchanged) {
+    const Text hostile[] = {
+        u"%",
+        u"%%",
+        u"%NAME%",
+        u"%USERNAME% tools",
+        u"%CMDCMDLINE:~-1% & calc & rem",
+        u"100% sure",
+        u"Pa55\\",
+        u"Tools\\\\",
+        u"a\\b",
+        u"\\\\server\\share",
+        u"&",
+        u"^",
+        u"!x!",
+        u"(a)",
+        u"<in >out |pipe",
+        u"/t",
+        u"K\u00F6ln \u65E5\u672C",
+        u"tab\there",
+        u"%cd:~,%",
+        u"%%cd:~,%",
+    };
+    for (const Text& value : hostile) {
+        SCOPED_TRACE(TextToUtf8(value));
+        ProjectValues values = WithSignTool(u"C:\\sdk %1\\signtool.exe");
+        values.pfxLocation = u"C:\\c\\" + value + u".pfx";
+        values.pfxPassword = value;
+        values.programTitle = value;
+        values.programUrl = value;
+        values.timeStampLocation = value;
+        values.rfc3161 = true;
+        const Text file = u"C:\\files\\" + value;
+        const Text batch = u"C:\\Vell%PATH%umor\\Stampel.bat";
+        const auto read = testing::ReadSigningCommandLine(
+            CommandProcessorLine(batch, SignParameters(SignCommandPrefix(values), file)));
+        ASSERT_TRUE(read.has_value());
+        const TrimmedValues v = TrimValues(values);
+        const std::vector<Text> expected = {
+            batch,  v.signTool, u"sign", u"/a",          u"/f",  v.pfx,   u"/p",  v.password, u"/d", v.title,
+            u"/du", v.url,      u"/tr",  v.timeStampUrl, u"/td", u"sha1", u"/fd", u"sha1",    file};
+        EXPECT_EQ(*read, expected);
+    }
+}
+
+TEST(CommandProcessorLineTest, WithoutPercentSignsAndTrailingBackslashesTheParametersAreUnchanged) {
+    EXPECT_EQ(
+        TextToUtf8(CommandProcessorLine(u"C:\\Program Files\\Vellumor\\Stampel.bat", u"\"s\" sign /a \"f\"")),
+        R"(cmd.exe /d /e:ON /v:OFF /s /c ""C:\Program Files\Vellumor\Stampel.bat" "s" sign /a "f"")");
+}
+
+TEST(UnquotableValueMessageTest, NamesTheFirstQuotedFieldOnTheCommandLine) {
     struct Case {
         const char* name;
         ProjectValues values;
@@ -175,7 +266,11 @@ TEST(FieldWithDoubleQuoteTest, NamesTheFirstQuotedFieldOnTheCommandLine) {
         {"single quotes are harmless", with([](ProjectValues& v) { v.programTitle = u"Bob's tool"; }),
          std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(FieldWithDoubleQuote(c.values), c.field) << c.name;
+    for (const Case& c : cases) {
+        const std::optional<Text> message =
+            c.field ? std::optional<Text>(u"Double quotes are not allowed in the " + *c.field) : std::nullopt;
+        EXPECT_EQ(UnquotableValueMessage(c.values), message) << c.name;
+    }
 }
 
 }  // namespace

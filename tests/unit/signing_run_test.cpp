@@ -6,16 +6,16 @@
 
 #include "fakes/fakes.h"
 #include "fakes/signing_fakes.h"
+#include "signing/sign_command.h"
 
 namespace vellumor {
 namespace {
 
 using testing::FakeClipboard;
+using testing::FakeCommandProcessor;
 using testing::FakeFileSystem;
 using testing::FakeMessageBoxes;
-using testing::FakeShell;
 using Shown = FakeMessageBoxes::Shown;
-using Started = FakeShell::Started;
 
 const Text kFolder = u"C:\\Program Files\\Vellumor\\";
 const Text kBatch = kFolder + u"Stampel.bat";
@@ -24,7 +24,7 @@ const Text kSignTool = u"C:\\sdk\\signtool.exe";
 const Text kSignToolPrefix = u"\"C:\\sdk\\signtool.exe\" sign /a ";
 
 class SigningRunTest : public ::testing::Test {
-protected:
+  protected:
     SigningRunTest() {
         fs.executableFolder = kFolder;
         fs.files = {kBatch, kVerboseBatch, kSignTool, u"C:\\a.exe", u"C:\\b.exe", u"C:\\c.exe"};
@@ -32,14 +32,18 @@ protected:
         values.files = {u"C:\\a.exe", u"C:\\b.exe", u"C:\\c.exe"};
     }
 
-    bool Run() { return SigningRun(fs, shell, clipboard, boxes).Run(values); }
+    bool Run() { return SigningRun(fs, processor, clipboard, boxes).Run(values); }
 
     Text Params(const Text& options, const Text& file) {
         return kSignToolPrefix + options + u"\"" + file + u"\"";
     }
 
+    static Text Line(const Text& batch, const Text& parameters) {
+        return CommandProcessorLine(batch, parameters);
+    }
+
     FakeFileSystem fs;
-    FakeShell shell;
+    FakeCommandProcessor processor;
     FakeClipboard clipboard;
     FakeMessageBoxes boxes;
     ProjectValues values;
@@ -50,12 +54,12 @@ TEST_F(SigningRunTest, StartsTheBatchFileOncePerFileInListOrder) {
     EXPECT_TRUE(Run());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(clipboard.written.empty());
-    EXPECT_EQ(shell.started, (std::vector<Started>{
-                                 {kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")},
-                                 {kBatch, Params(u"/fd sha1 ", u"C:\\b.exe")},
-                                 {kBatch, Params(u"/fd sha1 ", u"C:\\c.exe")},
-                                 {kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")},
-                             }));
+    EXPECT_EQ(processor.started, (std::vector<Text>{
+                                     Line(kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")),
+                                     Line(kBatch, Params(u"/fd sha1 ", u"C:\\b.exe")),
+                                     Line(kBatch, Params(u"/fd sha1 ", u"C:\\c.exe")),
+                                     Line(kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")),
+                                 }));
 }
 
 TEST_F(SigningRunTest, FullJobAsTheManualShowsIt) {
@@ -69,18 +73,19 @@ TEST_F(SigningRunTest, FullJobAsTheManualShowsIt) {
     values.timeStampSha256 = true;
     values.sigHash = SignatureHash::Sha256;
     EXPECT_TRUE(Run());
-    ASSERT_EQ(shell.started.size(), 1u);
-    EXPECT_EQ(TextToUtf8(shell.started[0].parameters),
+    ASSERT_EQ(processor.started.size(), 1u);
+    EXPECT_EQ(TextToUtf8(processor.started[0]),
+              R"(cmd.exe /d /e:ON /v:OFF /s /c ""C:\Program Files\Vellumor\Stampel.bat" )"
               R"("C:\sdk\signtool.exe" sign /a /f "C:\certs\my.pfx" /p "secret" /d "My Program" )"
-              R"(/tr "http://ts.example/" /td sha256 /fd sha256 "C:\a.exe")");
-    EXPECT_EQ(shell.started[0].file, kBatch);
+              R"(/tr "http://ts.example/" /td sha256 /fd sha256 "C:\a.exe"")");
 }
 
 TEST_F(SigningRunTest, VerboseStartsTheVerboseBatchFile) {
     values.files = {u"C:\\a.exe"};
     values.resultMsg = ResultMessage::Verbose;
     EXPECT_TRUE(Run());
-    EXPECT_EQ(shell.started, (std::vector<Started>{{kVerboseBatch, Params(u"/fd sha1 /v ", u"C:\\a.exe")}}));
+    EXPECT_EQ(processor.started,
+              (std::vector<Text>{Line(kVerboseBatch, Params(u"/fd sha1 /v ", u"C:\\a.exe"))}));
 }
 
 TEST_F(SigningRunTest, VerboseWithOnlyTheNormalBatchFileIsMissing) {
@@ -88,7 +93,7 @@ TEST_F(SigningRunTest, VerboseWithOnlyTheNormalBatchFileIsMissing) {
     values.resultMsg = ResultMessage::Verbose;
     EXPECT_FALSE(Run());
     EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Cannot find " + kVerboseBatch}}));
-    EXPECT_TRUE(shell.started.empty());
+    EXPECT_TRUE(processor.started.empty());
 }
 
 // Every check, broken at once and then mended one by one: each run must report the first
@@ -105,7 +110,7 @@ TEST_F(SigningRunTest, ReportsTheFirstFailureInCheckOrder) {
     values.timeStampLocation = u"t\"";
     values.clipPassword = true;
     clipboard.answer = Status::Error(u"Access is denied.");
-    shell.results = {false};
+    processor.results = {false};
 
     struct Step {
         std::function<void()> mend;
@@ -140,19 +145,19 @@ TEST_F(SigningRunTest, ReportsTheFirstFailureInCheckOrder) {
         SCOPED_TRACE(i);
         steps[i].mend();
         boxes.shown.clear();
-        shell.started.clear();
+        processor.started.clear();
         clipboard.written.clear();
         EXPECT_FALSE(Run());
         EXPECT_EQ(boxes.shown, std::vector<Shown>{steps[i].expected});
         const bool clipboardReached = steps[i].expected.kind == Shown::Failure || i + 1 == steps.size();
         EXPECT_EQ(clipboard.written.size(), clipboardReached ? 1u : 0u);
-        // Only the last step gets as far as asking the shell, and that first request fails.
-        EXPECT_EQ(shell.started.size(), i + 1 == steps.size() ? 1u : 0u);
+        // Only the last step gets as far as starting cmd.exe, and that first start fails.
+        EXPECT_EQ(processor.started.size(), i + 1 == steps.size() ? 1u : 0u);
     }
     boxes.shown.clear();
     EXPECT_TRUE(Run());
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(shell.started.size(), 4u);  // the failed request of the step before, then three
+    EXPECT_EQ(processor.started.size(), 4u);  // the failed request of the step before, then three
 }
 
 TEST_F(SigningRunTest, OnlyTheFirstMissingFileIsReported) {
@@ -181,25 +186,25 @@ TEST_F(SigningRunTest, ListEntriesAreUsedUntrimmed) {
     boxes.shown.clear();
     fs.files.insert(padded);
     EXPECT_TRUE(Run());
-    EXPECT_EQ(shell.started, (std::vector<Started>{{kBatch, Params(u"/fd sha1 ", padded)}}));
+    EXPECT_EQ(processor.started, (std::vector<Text>{Line(kBatch, Params(u"/fd sha1 ", padded))}));
 }
 
 TEST_F(SigningRunTest, SignToolLocationIsTrimmedForTheCheckAndTheCommand) {
     values.files = {u"C:\\a.exe"};
     values.signToolLocation = u"\t  " + kSignTool + u"  \r\n";
     EXPECT_TRUE(Run());
-    ASSERT_EQ(shell.started.size(), 1u);
-    EXPECT_EQ(shell.started[0].parameters, Params(u"/fd sha1 ", u"C:\\a.exe"));
+    ASSERT_EQ(processor.started.size(), 1u);
+    EXPECT_EQ(processor.started[0], Line(kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")));
 }
 
 TEST_F(SigningRunTest, StartFailureOnTheSecondOfThreeStopsThere) {
-    shell.results = {true, false, true};
+    processor.results = {true, false, true};
     EXPECT_FALSE(Run());
     EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Error running " + kBatch}}));
-    EXPECT_EQ(shell.started, (std::vector<Started>{
-                                 {kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")},
-                                 {kBatch, Params(u"/fd sha1 ", u"C:\\b.exe")},
-                             }));
+    EXPECT_EQ(processor.started, (std::vector<Text>{
+                                     Line(kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")),
+                                     Line(kBatch, Params(u"/fd sha1 ", u"C:\\b.exe")),
+                                 }));
 }
 
 TEST_F(SigningRunTest, PasswordGoesToTheClipboardOnlyWhenAskedAndGiven) {
@@ -220,13 +225,13 @@ TEST_F(SigningRunTest, PasswordGoesToTheClipboardOnlyWhenAskedAndGiven) {
     };
     for (const Case& c : cases) {
         clipboard.written.clear();
-        shell.started.clear();
+        processor.started.clear();
         values.clipPassword = c.clip;
         values.pfxLocation = c.pfx;
         values.pfxPassword = c.password;
         EXPECT_TRUE(Run()) << c.name;
         EXPECT_EQ(clipboard.written, c.written) << c.name;
-        EXPECT_EQ(shell.started.size(), 3u) << c.name;
+        EXPECT_EQ(processor.started.size(), 3u) << c.name;
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -237,7 +242,7 @@ TEST_F(SigningRunTest, ClipboardFailureStartsNothing) {
     clipboard.answer = Status::Error(u"Clipboard is held by another program.");
     EXPECT_FALSE(Run());
     EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Failure, u"Clipboard is held by another program."}}));
-    EXPECT_TRUE(shell.started.empty());
+    EXPECT_TRUE(processor.started.empty());
 }
 
 TEST_F(SigningRunTest, QuoteInjectionFromAProjectFileStartsNothing) {
@@ -247,8 +252,81 @@ TEST_F(SigningRunTest, QuoteInjectionFromAProjectFileStartsNothing) {
     EXPECT_FALSE(Run());
     EXPECT_EQ(boxes.shown,
               (std::vector<Shown>{{Shown::Error, u"Double quotes are not allowed in the Program Title"}}));
-    EXPECT_TRUE(shell.started.empty());
+    EXPECT_TRUE(processor.started.empty());
     EXPECT_TRUE(clipboard.written.empty());
+}
+
+TEST_F(SigningRunTest, ValuesThatCannotBeQuotedAreRefusedInCommandLineOrder) {
+    fs.files.insert(u"C:\\certs\\my.pfx");
+    struct Case {
+        const char* name;
+        std::function<void(ProjectValues&)> set;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {"line feed in the password", [](ProjectValues& v) { v.pfxPassword = u"pa\nss"; },
+         u"Line breaks are not allowed in the Password"},
+        {"carriage return in the title", [](ProjectValues& v) { v.programTitle = u"My\rProgram"; },
+         u"Line breaks are not allowed in the Program Title"},
+        {"line break in the web URL", [](ProjectValues& v) { v.programUrl = u"https://a/\r\nb"; },
+         u"Line breaks are not allowed in the Program Web URL"},
+        {"line break in the timestamp URL", [](ProjectValues& v) { v.timeStampLocation = u"http://t/\n/"; },
+         u"Line breaks are not allowed in the Timestamp Service URL"},
+        {"the first field in command-line order wins",
+         [](ProjectValues& v) {
+             v.pfxPassword = u"a\nb";
+             v.programTitle = u"\"";
+         },
+         u"Line breaks are not allowed in the Password"},
+        {"a quote in a field comes before a line break in the same field",
+         [](ProjectValues& v) { v.programTitle = u"a\nb\""; },
+         u"Double quotes are not allowed in the Program Title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectValues refused = values;
+        refused.pfxLocation = u"C:\\certs\\my.pfx";
+        refused.pfxPassword = u"secret";
+        refused.clipPassword = true;
+        c.set(refused);
+        boxes.shown.clear();
+        EXPECT_FALSE(SigningRun(fs, processor, clipboard, boxes).Run(refused));
+        EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, c.message}}));
+    }
+    EXPECT_TRUE(processor.started.empty());
+    EXPECT_TRUE(clipboard.written.empty());
+
+    // Line ends around a value are trimmed away like any other blank, so they are no refusal.
+    values.programTitle = u"\r\nMy Program\r\n";
+    EXPECT_TRUE(Run());
+}
+
+TEST_F(SigningRunTest, ACommandLineTooLongForCmdStartsNothing) {
+    values.pfxPassword = u"secret";
+    values.clipPassword = true;
+    auto fileOfLineLength = [&](std::size_t length) {
+        const Text shortest = u"C:\\x.exe";
+        const std::size_t base = Line(kBatch, Params(u"/fd sha1 ", shortest)).size();
+        // The shortest entry plus a folder of the missing length and its backslash.
+        Text file = u"C:\\" + Text(length - base - 1, u'd') + u"\\x.exe";
+        fs.files.insert(file);
+        return file;
+    };
+    const Text longest = fileOfLineLength(kCommandProcessorLineLimit);
+    const Text tooLong = fileOfLineLength(kCommandProcessorLineLimit + 1);
+
+    values.files = {u"C:\\a.exe", tooLong, u"C:\\b.exe"};
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown,
+              (std::vector<Shown>{{Shown::Error, u"The command line for " + tooLong + u" is too long"}}));
+    EXPECT_TRUE(processor.started.empty());
+    EXPECT_TRUE(clipboard.written.empty());
+
+    values.files = {longest};
+    boxes.shown.clear();
+    EXPECT_TRUE(Run());
+    ASSERT_EQ(processor.started.size(), 1u);
+    EXPECT_EQ(processor.started[0].size(), kCommandProcessorLineLimit);
 }
 
 TEST_F(SigningRunTest, QuoteInPasswordWithoutPfxOnlyGoesToTheClipboard) {
@@ -257,7 +335,7 @@ TEST_F(SigningRunTest, QuoteInPasswordWithoutPfxOnlyGoesToTheClipboard) {
     values.clipPassword = true;
     EXPECT_TRUE(Run());
     EXPECT_EQ(clipboard.written, std::vector<Text>{u"pa\"ss"});
-    EXPECT_EQ(shell.started, (std::vector<Started>{{kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")}}));
+    EXPECT_EQ(processor.started, (std::vector<Text>{Line(kBatch, Params(u"/fd sha1 ", u"C:\\a.exe"))}));
 }
 
 TEST_F(SigningRunTest, CheckedExistenceUsesTheTrimmedPfxPath) {
@@ -265,8 +343,9 @@ TEST_F(SigningRunTest, CheckedExistenceUsesTheTrimmedPfxPath) {
     values.files = {u"C:\\a.exe"};
     values.pfxLocation = u" C:\\certs\\my.pfx\t";
     EXPECT_TRUE(Run());
-    ASSERT_EQ(shell.started.size(), 1u);
-    EXPECT_EQ(shell.started[0].parameters, Params(u"/f \"C:\\certs\\my.pfx\" /fd sha1 ", u"C:\\a.exe"));
+    ASSERT_EQ(processor.started.size(), 1u);
+    EXPECT_EQ(processor.started[0],
+              Line(kBatch, Params(u"/f \"C:\\certs\\my.pfx\" /fd sha1 ", u"C:\\a.exe")));
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ namespace {
 using test_files::FromLinux;
 using test_files::ReadFileBytes;
 using test_files::TempFolder;
+using test_files::UniqueSuffix;
 
 class WindowsFileSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = TempFolder() + u"fs test " + Utf8ToText(std::to_string(GetTickCount())) + u"\\";
+        root = TempFolder() + u"fs test " + UniqueSuffix() + u"\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(root), nullptr));
     }
 
