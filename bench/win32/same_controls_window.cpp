@@ -51,9 +51,9 @@ void CreateMainControls(HWND window, HINSTANCE instance) {
         SendMessageW(GetDlgItem(window, group.items[0]), BM_SETCHECK, BST_CHECKED, 0);
     }
 
-    mainFont = CreateFontW(FontHeight(kFonts[0], dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           L"Tahoma");
+    mainFont = CreateFontW(FontHeight(kFonts[0], dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
     for (const ControlEntry& entry : kControls) {
         SendMessageW(GetDlgItem(window, entry.id), WM_SETFONT, reinterpret_cast<WPARAM>(mainFont), FALSE);
     }

@@ -60,7 +60,7 @@ void MainFormActions::RemoveFile(FileListView& fileList) {
 }
 
 void MainFormActions::DropFiles(FileListView& fileList, const std::vector<Text>& paths,
-                                  const std::function<void(const Text&)>& openProject) {
+                                const std::function<void(const Text&)>& openProject) {
     if (paths.empty()) return;
     if (paths.size() == 1 && IsProjectFilePath(paths.front())) {
         if (openProject) openProject(paths.front());

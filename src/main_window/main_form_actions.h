@@ -8,12 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "settings/remembered_folders.h"
 #include "core/text.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_system.h"
 #include "platform/message_boxes.h"
 #include "project/document_state.h"
+#include "settings/remembered_folders.h"
 
 namespace vellumor {
 

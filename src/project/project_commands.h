@@ -28,7 +28,7 @@ struct ProjectCommandServices {
 };
 
 class ProjectCommands {
-public:
+  public:
     explicit ProjectCommands(const ProjectCommandServices& services) : s_(services) {}
 
     void New();     // "New"
@@ -41,7 +41,7 @@ public:
     // with the same question first; the remembered project folder stays as it is.
     void OpenDropped(const Text& path);
 
-private:
+  private:
     ProjectCommandServices s_;
 };
 

@@ -28,8 +28,12 @@ void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
     host_ = MakerHost();
     // Each label is centred in a box of its own; the web label can be clicked.
     controls_ = {{
-        {ids::AboutLabel1, ControlKind::CentredLabel, L"Vellumor " VELLUMOR_VERSION_TEXT, {29, 16, 305, 19},
-         kLeftTop, kTitle},
+        {ids::AboutLabel1,
+         ControlKind::CentredLabel,
+         L"Vellumor " VELLUMOR_VERSION_TEXT,
+         {29, 16, 305, 19},
+         kLeftTop,
+         kTitle},
         {ids::AboutLabel2, ControlKind::CentredLabel, L"Copyright \u00A9 2026 Tarnwick", {73, 56, 217, 13}},
         {ids::AboutLabel3, ControlKind::CentredLabel, L"Tarnwick", {73, 72, 217, 13}},
         {ids::AboutLabel4, ControlKind::LinkLabel, win32::Wide(host_), {69, 96, 228, 13}, kLeftTop, kLink},

@@ -10,7 +10,8 @@ bool FixedDialog::CreateDialogWindow(HINSTANCE instance, HWND owner, const Dialo
     owner_ = owner;
     spec_ = spec;
     // Sized and placed once the DPI is known; a popup window ignores CW_USEDEFAULT anyway.
-    if (!CreateFrame(instance, {spec.className}, {spec.caption, spec.style, spec.exStyle, owner})) return false;
+    if (!CreateFrame(instance, {spec.className}, {spec.caption, spec.style, spec.exStyle, owner}))
+        return false;
     CreateControls(instance, spec.controls);
     UINT dpi = GetDpiForWindow(owner ? owner : window());
     ApplyDpi(dpi ? dpi : kDesignDpi);

@@ -95,7 +95,7 @@ struct MenuPopupEntry {
     std::span<const MenuItemEntry> items;
 };
 inline constexpr MenuItemEntry kFileMenu[] = {
-    {ids::New1, u"New"},   {ids::Open1, u"Open..."}, {ids::Save1, u"Save"},
+    {ids::New1, u"New"},           {ids::Open1, u"Open..."}, {ids::Save1, u"Save"},
     {ids::Saveas1, u"Save as..."}, {ids::Exit1, u"Exit"},
 };
 inline constexpr MenuItemEntry kHelpMenu[] = {

@@ -193,8 +193,9 @@ TEST_F(SigningThroughCmdTest, InjectedCommandInATitleStartsNothing) {
     const Text marker = work + u"injected.txt";
     values.programTitle = u"x\" & echo injected > \"" + marker + u"\" & \"";
     EXPECT_FALSE(Run());
-    EXPECT_EQ(boxes.shown,
-              (Shown{{FakeMessageBoxes::Shown::Error, u"Double quotes are not allowed in the Program Title"}}));
+    EXPECT_EQ(
+        boxes.shown,
+        (Shown{{FakeMessageBoxes::Shown::Error, u"Double quotes are not allowed in the Program Title"}}));
     Sleep(3000);
     EXPECT_EQ(GetFileAttributesW(Wide(marker)), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(ReadFileBytes(record).empty());

@@ -13,7 +13,8 @@ Text ErrorText(DWORD code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
     Text text = length && buffer.valid() ? FromWide(std::wstring_view(buffer.get(), length)) : Text();
-    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
+        text.pop_back();
     if (text.empty()) text = u"System error " + Utf8ToText(std::to_string(code));
     return text;
 }

@@ -16,7 +16,7 @@ constexpr DWORD kOpenRetryMilliseconds = 25;
 
 // The clipboard, open for as long as this lives.
 class OpenClipboardScope {
-public:
+  public:
     explicit OpenClipboardScope(HWND owner) {
         for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
             if (OpenClipboard(owner)) {
@@ -36,7 +36,7 @@ public:
     bool open() const { return open_; }
     const Status& failure() const { return failure_; }
 
-private:
+  private:
     bool open_ = false;
     Status failure_ = Status::Ok();
 };

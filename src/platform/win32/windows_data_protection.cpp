@@ -1,6 +1,7 @@
 #include "platform/win32/windows_data_protection.h"
 
 #include <limits>
+
 #include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 

@@ -30,8 +30,8 @@ std::optional<std::vector<Text>> WindowsFileDialogs::Show(FileDialogKind kind, c
     return ShowClassicDialog(setup, filterIndex, initialFolder, fileName);
 }
 
-WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogSetup& setup, UINT& filterIndex,
-                                                               const Text& initialFolder,
+WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogSetup& setup,
+                                                               UINT& filterIndex, const Text& initialFolder,
                                                                const Text& fileName) {
     Outcome outcome;
     ComPtr<IFileDialog> dialog;

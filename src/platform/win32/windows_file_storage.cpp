@@ -37,7 +37,7 @@ UniqueKernelHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) 
                                     GetCurrentProcessId() + static_cast<unsigned long long>(++counter) * 7919;
         temporaryPath = path + u".~" + Utf8ToText(std::to_string(unique % 100000000ull)) + u".tmp";
         UniqueKernelHandle file(CreateFileW(Wide(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid() || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
             return file;
         }
@@ -64,8 +64,8 @@ struct ExistingTarget {
 ExistingTarget FindExistingTarget(const Text& path) {
     ExistingTarget existing;
     UniqueKernelHandle file(CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) {
         DWORD error = GetLastError();
         // Nothing there yet (or a link to nothing): the save makes the file.
@@ -102,7 +102,7 @@ FileContent WindowsFileStorage::ReadAll(const Text& path) {
     // Others may read along, but nobody may be writing: a file open for writing elsewhere
     // counts as locked.
     UniqueKernelHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return {LastError(), {}};
     // A console, a serial port or a pipe would wait for input that never comes.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return {Status::Error(u"Not an ordinary file"), {}};
