@@ -7,6 +7,7 @@
 
 #include "core/main_window_actions.h"
 #include "core/remembered_folders.h"
+#include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_data_protection.h"
 #include "platform/win32/windows_file_dialogs.h"
@@ -60,6 +61,7 @@ class Application {
     win32::WindowsTextCodec codec_;
     win32::WindowsLocaleCompare compare_;
     win32::WindowsDataProtection protection_;
+    win32::WindowsCertificateStore certificates_;
 
     // The windows come before the state that refers to them: the main window holds the
     // project values, the caption and the timestamp server list.
@@ -73,7 +75,7 @@ class Application {
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
     MainWindowActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
-    SigningRun signing_{fileSystem_, shell_, clipboard_, boxes_};
+    SigningRun signing_{fileSystem_, shell_, clipboard_, boxes_, certificates_};
 };
 
 }  // namespace vellumor

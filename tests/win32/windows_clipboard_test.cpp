@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "platform/win32/windows_certificate_store.h"
 #include "signing/signing_run.h"
 
 namespace vellumor::win32 {
@@ -17,7 +18,7 @@ namespace {
 
 // Opens the clipboard for reading, retrying briefly like any polite reader.
 class ClipboardReader {
-public:
+  public:
     ClipboardReader() {
         for (int attempt = 0; attempt < 50 && !open_; ++attempt) {
             open_ = OpenClipboard(nullptr);
@@ -53,7 +54,7 @@ public:
         return copy;
     }
 
-private:
+  private:
     bool open_ = false;
 };
 
@@ -100,7 +101,7 @@ TEST(WindowsClipboardTest, CanBeUsedAgain) {
 // Another window holds the clipboard open: for a moment it is waited for; for long it is a
 // failure with the system's reason, and the clipboard is left as it was.
 class HeldClipboard {
-public:
+  public:
     explicit HeldClipboard(DWORD milliseconds)
         : thread_([this, milliseconds] {
               HWND window =
@@ -116,7 +117,7 @@ public:
     ~HeldClipboard() { thread_.join(); }
     bool held() const { return held_; }
 
-private:
+  private:
     std::atomic<bool> opened_{false};
     std::atomic<bool> held_{false};
     std::thread thread_;
@@ -148,19 +149,19 @@ TEST(WindowsClipboardTest, LongHolderIsAFailureWithTheSystemsReason) {
 }
 
 class EveryFileExists : public FileSystem {
-public:
+  public:
     bool FileExists(const Text&) override { return true; }
     Text ExecutableFolder() override { return u"C:\\Vellumor\\"; }
 };
 
 class CountingShell : public Shell {
-public:
+  public:
     int opened = 0;
     bool Open(const Text&, const Text&) override { return ++opened, true; }
 };
 
 class RecordingBoxes : public MessageBoxes {
-public:
+  public:
     std::vector<std::string> shown;
     void ShowError(const Text& message) override { shown.push_back("error: " + TextToUtf8(message)); }
     Answer Confirm(const Text&) override { return Answer::Cancel; }
@@ -179,7 +180,8 @@ TEST(SigningRunClipboardTest, HeldClipboardEndsTheRunInTheGeneralErrorBox) {
     WindowsClipboard clipboard;
     HeldClipboard other(3000);
     ASSERT_TRUE(other.held());
-    EXPECT_FALSE(SigningRun(files, shell, clipboard, boxes).Run(values));
+    WindowsCertificateStore certificates;
+    EXPECT_FALSE(SigningRun(files, shell, clipboard, boxes, certificates).Run(values));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind("failure: ", 0), 0u);
     EXPECT_GT(boxes.shown[0].size(), std::string("failure: ").size());

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
-#include "test_files.h"
+#include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_file_system.h"
 #include "signing/sign_command.h"
 #include "signing/signing_run.h"
+#include "test_files.h"
 
 namespace vellumor::win32 {
 namespace {
@@ -46,7 +47,7 @@ Text ClipboardText() {
 }
 
 class RecordingBoxes : public MessageBoxes {
-public:
+  public:
     std::vector<std::string> shown;
     void ShowError(const Text& message) override { shown.push_back("error: " + TextToUtf8(message)); }
     Answer Confirm(const Text& message) override {
@@ -57,7 +58,7 @@ public:
 };
 
 class SigningThroughTheShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Spaces, an ampersand and brackets in every path the command line carries.
         work = TempFolder() + u"Sign test & co (" + Utf8ToText(std::to_string(GetTickCount())) + u")\\";
@@ -117,7 +118,8 @@ protected:
     bool Run() {
         WindowsShell shell;
         WindowsClipboard clipboard;
-        return SigningRun(fs, shell, clipboard, boxes).Run(values);
+        WindowsCertificateStore certificates;
+        return SigningRun(fs, shell, clipboard, boxes, certificates).Run(values);
     }
 
     WindowsFileSystem fs;
