@@ -1,0 +1,319 @@
+// The certificate stores as Wine's crypt32 keeps them: the test adds certificates of its
+// own to the current user's and the machine's "My" stores and looks at what the program
+// lists, finds and hands to SignTool.
+#include "platform/win32/windows_certificate_store.h"
+
+#include <gtest/gtest.h>
+
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win32/wide.h"
+#include "platform/win32/windows_clipboard.h"
+#include "platform/win32/windows_file_system.h"
+#include "signing/sign_command.h"
+#include "signing/signing_run.h"
+#include "test_files.h"
+
+namespace vellumor::win32 {
+namespace {
+
+using test_files::FromLinux;
+using test_files::ReadFileBytes;
+using test_files::TempFolder;
+using test_files::UniqueSuffix;
+
+SYSTEMTIME Day(WORD year, WORD month, WORD day) {
+    SYSTEMTIME time{};
+    time.wYear = year;
+    time.wMonth = month;
+    time.wDay = day;
+    time.wHour = 12;
+    return time;
+}
+
+struct Made {
+    Text name;
+    Text thumbprint;
+};
+
+// Makes self-signed certificates whose keys live in one key container of this test.
+class CertificateMaker {
+  public:
+    CertificateMaker() {
+        container_ = L"Vellumor test " + ToWide(UniqueSuffix());
+        ok_ = CryptAcquireContextW(&provider_, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES,
+                                   CRYPT_NEWKEYSET) &&
+              CryptGenKey(provider_, AT_SIGNATURE, (2048u << 16) | CRYPT_EXPORTABLE, &key_);
+    }
+    ~CertificateMaker() {
+        if (key_) CryptDestroyKey(key_);
+        if (provider_) CryptReleaseContext(provider_, 0);
+        HCRYPTPROV gone = 0;
+        CryptAcquireContextW(&gone, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES,
+                             CRYPT_DELETEKEYSET);
+    }
+    CertificateMaker(const CertificateMaker&) = delete;
+    CertificateMaker& operator=(const CertificateMaker&) = delete;
+
+    bool ok() const { return ok_; }
+
+    // usage: an extended key usage OID, or nullptr for a certificate without the extension.
+    // withKey false: the store gets the certificate's bytes alone, with no link to a key.
+    Made Add(const Text& name, const char* usage, SYSTEMTIME from, SYSTEMTIME to, bool withKey,
+             DWORD storeLocation = CERT_SYSTEM_STORE_CURRENT_USER) {
+        std::wstring subject = L"CN=" + ToWide(name);
+        BYTE encodedName[512];
+        CERT_NAME_BLOB nameBlob{sizeof encodedName, encodedName};
+        EXPECT_TRUE(CertStrToNameW(X509_ASN_ENCODING, subject.c_str(), CERT_X500_NAME_STR, nullptr,
+                                   encodedName, &nameBlob.cbData, nullptr));
+
+        LPSTR usages[] = {const_cast<LPSTR>(usage)};
+        CERT_ENHKEY_USAGE usageList{1, usages};
+        BYTE encodedUsage[256];
+        DWORD usageSize = sizeof encodedUsage;
+        CERT_EXTENSION extension{const_cast<LPSTR>(szOID_ENHANCED_KEY_USAGE), FALSE, {}};
+        CERT_EXTENSIONS extensions{0, &extension};
+        if (usage) {
+            EXPECT_TRUE(CryptEncodeObject(X509_ASN_ENCODING, X509_ENHANCED_KEY_USAGE, &usageList,
+                                          encodedUsage, &usageSize));
+            extension.Value = {usageSize, encodedUsage};
+            extensions.cExtension = 1;
+        }
+
+        CRYPT_KEY_PROV_INFO keyInfo{};
+        keyInfo.pwszContainerName = container_.data();
+        keyInfo.pwszProvName = const_cast<LPWSTR>(MS_ENH_RSA_AES_PROV_W);
+        keyInfo.dwProvType = PROV_RSA_AES;
+        keyInfo.dwKeySpec = AT_SIGNATURE;
+        CRYPT_ALGORITHM_IDENTIFIER algorithm{const_cast<LPSTR>(szOID_RSA_SHA256RSA), {}};
+        const CERT_CONTEXT* made = CertCreateSelfSignCertificate(provider_, &nameBlob, 0, &keyInfo,
+                                                                 &algorithm, &from, &to, &extensions);
+        EXPECT_NE(made, nullptr) << "CertCreateSelfSignCertificate: " << GetLastError();
+        if (!made) return {};
+
+        HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, storeLocation, L"My");
+        EXPECT_NE(store, nullptr);
+        BOOL added =
+            withKey ? CertAddCertificateContextToStore(store, made, CERT_STORE_ADD_REPLACE_EXISTING, nullptr)
+                    : CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, made->pbCertEncoded,
+                                                       made->cbCertEncoded, CERT_STORE_ADD_REPLACE_EXISTING,
+                                                       nullptr);
+        EXPECT_TRUE(added) << GetLastError();
+        CertCloseStore(store, 0);
+
+        BYTE hash[20];
+        DWORD size = sizeof hash;
+        EXPECT_TRUE(CertGetCertificateContextProperty(made, CERT_SHA1_HASH_PROP_ID, hash, &size));
+        CertFreeCertificateContext(made);
+        std::string hex;
+        for (BYTE b : hash) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02X", b);
+            hex += digits;
+        }
+        return {name, Utf8ToText(hex)};
+    }
+
+  private:
+    std::wstring container_;
+    HCRYPTPROV provider_ = 0;
+    HCRYPTKEY key_ = 0;
+    bool ok_ = false;
+};
+
+void Remove(const Made& made, DWORD storeLocation = CERT_SYSTEM_STORE_CURRENT_USER) {
+    BYTE hash[20];
+    for (size_t i = 0; i < 20; ++i)
+        hash[i] = static_cast<BYTE>(std::stoi(TextToUtf8(made.thumbprint.substr(2 * i, 2)), nullptr, 16));
+    CRYPT_HASH_BLOB blob{sizeof hash, hash};
+    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, storeLocation, L"My");
+    ASSERT_NE(store, nullptr);
+    const CERT_CONTEXT* context =
+        CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &blob, nullptr);
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(CertDeleteCertificateFromStore(context));  // frees the context too
+    // Wine's system store forgets a deletion that is not committed before it closes.
+    EXPECT_TRUE(CertControlStore(store, 0, CERT_STORE_CTRL_COMMIT, nullptr));
+    CertCloseStore(store, 0);
+}
+
+class CertificateStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(maker.ok()) << "key container: " << GetLastError(); }
+
+    const CertificateInfo* Listed(const Made& made) {
+        listed = WindowsCertificateStore().List();
+        auto found = std::find_if(listed.begin(), listed.end(), [&](const CertificateInfo& info) {
+            return info.thumbprint == made.thumbprint;
+        });
+        return found == listed.end() ? nullptr : &*found;
+    }
+
+    CertificateMaker maker;
+    std::vector<CertificateInfo> listed;
+};
+
+TEST_F(CertificateStoreTest, ListsCodeSigningCertificatesWithAPrivateKey) {
+    const Made signing = maker.Add(u"Vellumor Test Signing", szOID_PKIX_KP_CODE_SIGNING, Day(2024, 1, 1),
+                                   Day(2098, 12, 31), true);
+    const Made anyUse =
+        maker.Add(u"Vellumor Test Any Use", nullptr, Day(2024, 1, 1), Day(2098, 12, 31), true);
+    const Made server = maker.Add(u"Vellumor Test Server", szOID_PKIX_KP_SERVER_AUTH, Day(2024, 1, 1),
+                                  Day(2098, 12, 31), true);
+    const Made expired = maker.Add(u"Vellumor Test Expired", szOID_PKIX_KP_CODE_SIGNING, Day(2019, 1, 1),
+                                   Day(2020, 6, 30), true);
+    const Made keyless = maker.Add(u"Vellumor Test Keyless", szOID_PKIX_KP_CODE_SIGNING, Day(2024, 1, 1),
+                                   Day(2098, 12, 31), false);
+
+    const CertificateInfo* info = Listed(signing);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->issuedTo, u"Vellumor Test Signing");
+    EXPECT_EQ(info->issuedBy, u"Vellumor Test Signing");  // self-signed
+    EXPECT_EQ(info->expiryDate.year, 2098);
+    EXPECT_FALSE(info->expires.empty());
+    EXPECT_FALSE(info->expired);
+    EXPECT_EQ(info->store, StoreLocation::CurrentUser);
+    EXPECT_EQ(info->thumbprint.size(), 40u);
+
+    EXPECT_NE(Listed(anyUse), nullptr);
+    EXPECT_EQ(Listed(server), nullptr);
+    EXPECT_EQ(Listed(keyless), nullptr);
+    const CertificateInfo* old = Listed(expired);
+    ASSERT_NE(old, nullptr);
+    EXPECT_TRUE(old->expired);
+    EXPECT_EQ(old->expiryDate, (CertificateDate{2020, 6, 30}));
+
+    for (const CertificateInfo& each : listed)
+        std::printf("listed: %s  %s\n", TextToUtf8(each.issuedTo).c_str(), TextToUtf8(each.expires).c_str());
+}
+
+TEST_F(CertificateStoreTest, FindsOnlyWhatItListsInTheStoreItIsIn) {
+    const Made signing = maker.Add(u"Vellumor Test Find", szOID_PKIX_KP_CODE_SIGNING, Day(2024, 1, 1),
+                                   Day(2098, 12, 31), true);
+    const Made keyless = maker.Add(u"Vellumor Test Find Keyless", szOID_PKIX_KP_CODE_SIGNING, Day(2024, 1, 1),
+                                   Day(2098, 12, 31), false);
+    WindowsCertificateStore store;
+    Text lower = signing.thumbprint;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char16_t c) { return std::tolower(c); });
+    std::optional<CertificateInfo> found = store.Find(lower, StoreLocation::CurrentUser);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->issuedTo, u"Vellumor Test Find");
+    EXPECT_EQ(found->thumbprint, signing.thumbprint);
+    EXPECT_FALSE(store.Find(signing.thumbprint, StoreLocation::LocalMachine));
+    EXPECT_FALSE(store.Find(keyless.thumbprint, StoreLocation::CurrentUser));
+    EXPECT_FALSE(store.Find(signing.thumbprint.substr(1), StoreLocation::CurrentUser));
+    EXPECT_FALSE(store.Find(u"*", StoreLocation::CurrentUser));
+}
+
+// Starts cmd.exe with the run's command line, like the program's own command processor.
+class TestCommandProcessor : public CommandProcessor {
+  public:
+    bool Start(const Text& commandLine) override {
+        wchar_t system[MAX_PATH];
+        GetSystemDirectoryW(system, MAX_PATH);
+        std::wstring line = ToWide(commandLine);  // CreateProcessW may write into it
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW((std::wstring(system) + L"\\cmd.exe").c_str(), line.data(), nullptr, nullptr,
+                            FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process)) {
+            return false;
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+    }
+};
+
+class RecordingBoxes : public MessageBoxes {
+  public:
+    std::vector<Text> shown;
+    void ShowError(const Text& message) override { shown.push_back(message); }
+    Answer Confirm(const Text& message) override {
+        shown.push_back(message);
+        return Answer::Cancel;
+    }
+    void ShowFailure(const Text& message) override { shown.push_back(message); }
+};
+
+// The whole way from the chosen certificate to SignTool: the signing run with the real
+// store and file system starts the real batch file, which starts a stand-in SignTool that
+// records the command line it received.
+TEST_F(CertificateStoreTest, TheChosenThumbprintReachesSignTool) {
+    const Made user = maker.Add(u"Vellumor Test User Store", szOID_PKIX_KP_CODE_SIGNING, Day(2024, 1, 1),
+                                Day(2098, 12, 31), true);
+    const Made machine = maker.Add(u"Vellumor Test Machine Store", szOID_PKIX_KP_CODE_SIGNING,
+                                   Day(2024, 1, 1), Day(2098, 12, 31), true, CERT_SYSTEM_STORE_LOCAL_MACHINE);
+
+    WindowsFileSystem files;
+    const Text work = TempFolder() + u"Certificate run " + UniqueSuffix() + u"\\";
+    ASSERT_TRUE(CreateDirectoryW(Wide(work), nullptr));
+    ProjectValues values;
+    values.signToolLocation = work + u"sign tool.exe";
+    ASSERT_TRUE(CopyFileW(Wide(FromLinux(VELLUMOR_BUILD_DIR "/tools/fake_signtool.exe")),
+                          Wide(values.signToolLocation), FALSE));
+    values.files = {work + u"app.exe"};
+    ASSERT_TRUE(CopyFileW(Wide(values.signToolLocation), Wide(values.files[0]), FALSE));
+    for (const char16_t* batch : {u"Stampel.bat", u"StampelCL.bat"}) {
+        ASSERT_TRUE(CopyFileW(Wide(FromLinux(VELLUMOR_SOURCE_DIR "/resources/") + batch),
+                              Wide(files.ExecutableFolder() + batch), FALSE));
+    }
+    const Text record = work + u"record.txt";
+    SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_RECORD", Wide(record));
+    SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", L"1");
+
+    struct Case {
+        const char* name;
+        CertificateChoice choice;
+        std::string options;
+    };
+    const Case cases[] = {
+        {"user store", StoreCertificate(user.thumbprint, StoreLocation::CurrentUser),
+         "/sha1 " + TextToUtf8(user.thumbprint) + " "},
+        {"machine store", StoreCertificate(machine.thumbprint, StoreLocation::LocalMachine),
+         "/sha1 " + TextToUtf8(machine.thumbprint) + " /sm "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(Wide(record));
+        values.certificate = c.choice;
+        TestCommandProcessor processor;
+        WindowsClipboard clipboard;
+        RecordingBoxes boxes;
+        WindowsCertificateStore store;
+        ASSERT_TRUE(SigningRun(files, processor, clipboard, boxes, store).Run(values));
+        EXPECT_TRUE(boxes.shown.empty());
+        std::string received;
+        for (int waited = 0; waited < 600 && received.empty(); ++waited) {
+            Sleep(100);
+            received = ReadFileBytes(record);
+        }
+        const std::string expected = "\"" + TextToUtf8(values.signToolLocation) + "\" sign " + c.options +
+                                     "/fd sha1 \"" + TextToUtf8(values.files[0]) + "\"";
+        EXPECT_EQ(received.substr(0, received.find_first_of("\r\n")), expected);
+    }
+
+    // Gone from its store: the run says so and starts nothing.
+    Remove(user);
+    DeleteFileW(Wide(record));
+    values.certificate = StoreCertificate(user.thumbprint, StoreLocation::CurrentUser);
+    TestCommandProcessor processor;
+    WindowsClipboard clipboard;
+    RecordingBoxes boxes;
+    WindowsCertificateStore store;
+    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes, store).Run(values));
+    EXPECT_EQ(boxes.shown,
+              std::vector<Text>{u"The chosen certificate is no longer in the certificate store"});
+    Sleep(1000);
+    EXPECT_EQ(ReadFileBytes(record), "");
+}
+
+}  // namespace
+}  // namespace vellumor::win32
