@@ -1,10 +1,10 @@
 #include "platform/win32/windows_certificate_store.h"
 
+#include <array>
 #include <memory>
 #include <type_traits>
 
 #include "platform/win32/wide.h"
-#include "signing/certificate_choice.h"
 
 // wincrypt.h needs <windows.h> before it.
 // clang-format off
@@ -118,18 +118,29 @@ std::optional<CertificateInfo> Describe(const CERT_CONTEXT* context, StoreLocati
 int HexValue(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
     if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return c - u'a' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
+// The hash a thumbprint of exactly 40 hex digits stands for; nothing for any other text.
+std::optional<std::array<BYTE, 20>> HashOf(const Text& thumbprint) {
+    std::array<BYTE, 20> hash{};
+    if (thumbprint.size() != 2 * hash.size()) return std::nullopt;
+    for (size_t i = 0; i < hash.size(); ++i) {
+        int high = HexValue(thumbprint[2 * i]);
+        int low = HexValue(thumbprint[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        hash[i] = static_cast<BYTE>(high * 16 + low);
+    }
+    return hash;
 }
 
 // The certificate List would show with this thumbprint; the store must stay open while
 // the context is used.
 UniqueContext FindListed(HCERTSTORE opened, const Text& thumbprint, StoreLocation store) {
-    if (!opened || !IsThumbprint(thumbprint)) return nullptr;
-    BYTE hash[20];
-    for (size_t i = 0; i < 20; ++i) {
-        hash[i] = static_cast<BYTE>(HexValue(thumbprint[2 * i]) * 16 + HexValue(thumbprint[2 * i + 1]));
-    }
-    CRYPT_HASH_BLOB blob{sizeof hash, hash};
+    std::optional<std::array<BYTE, 20>> hash = HashOf(thumbprint);
+    if (!opened || !hash) return nullptr;
+    CRYPT_HASH_BLOB blob{static_cast<DWORD>(hash->size()), hash->data()};
     UniqueContext context(CertFindCertificateInStore(opened, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
                                                      CERT_FIND_SHA1_HASH, &blob, nullptr));
     if (!context || !Describe(context.get(), store)) return nullptr;
