@@ -1,0 +1,8 @@
+# The Certificate dialog's test creates the dialog in its own process over stand-in
+# certificate stores, so it is built with the dialog's sources and the fakes' headers.
+if(TARGET certificate_form_test)
+    target_sources(certificate_form_test PRIVATE
+        ${CMAKE_SOURCE_DIR}/src/ui/fixed_dialog.cpp
+        ${CMAKE_SOURCE_DIR}/src/ui/certificate_form.cpp)
+    target_include_directories(certificate_form_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()
