@@ -102,6 +102,35 @@ TEST_F(CertificateStoreTest, FindsOnlyWhatItListsInTheStoreItIsIn) {
     EXPECT_FALSE(store.Find(u"*", StoreLocation::CurrentUser));
 }
 
+// The system's details dialog comes up for a listed certificate (closed here by a timer
+// inside its own loop, as a person would close it) and is refused for one that is not.
+TEST_F(CertificateStoreTest, ShowsTheSystemDetailsOfAListedCertificate) {
+    const Made signing = maker.Add(u"Vellumor Test Details", szOID_PKIX_KP_CODE_SIGNING, Day(2024, 1, 1),
+                                   Day(2098, 12, 31), true);
+    static HWND shown = nullptr;
+    shown = nullptr;
+    UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM) {
+                if (!IsWindowVisible(window)) return TRUE;
+                shown = window;
+                PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                PostMessageW(window, WM_CLOSE, 0, 0);
+                return FALSE;
+            },
+            0);
+    });
+    Status status =
+        WindowsCertificateStore().ShowDetails(signing.thumbprint, StoreLocation::CurrentUser, nullptr);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(status.ok()) << TextToUtf8(status.reason());
+    EXPECT_NE(shown, nullptr) << "no details window came up";
+
+    EXPECT_FALSE(
+        WindowsCertificateStore().ShowDetails(signing.thumbprint, StoreLocation::LocalMachine, nullptr).ok());
+}
+
 // Starts cmd.exe with the run's command line, like the program's own command processor.
 class TestCommandProcessor : public CommandProcessor {
   public:
