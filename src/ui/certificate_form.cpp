@@ -34,8 +34,8 @@ void TCertificateForm::Create(HINSTANCE instance, HWND owner, CertificateStore& 
                           .clientHeight = kClientHeight};
     // The option buttons are the dialog's own children, so that their clicks reach the
     // dialog. The list and the cloud fields stand between them in tab order, which splits
-    // them into groups the system would not check across: the dialog checks them itself.
-    constexpr DWORD kOption = WS_TABSTOP | BS_RADIOBUTTON;
+    // them into groups the system would not uncheck across: a click unchecks the others here.
+    constexpr DWORD kOption = WS_TABSTOP | BS_AUTORADIOBUTTON;
     constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
     constexpr DWORD kEdit = WS_TABSTOP | ES_AUTOHSCROLL;
     constexpr DWORD kLabel = SS_LEFT | SS_CENTERIMAGE;
