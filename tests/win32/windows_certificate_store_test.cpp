@@ -16,6 +16,7 @@
 
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_clipboard.h"
+#include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_file_system.h"
 #include "signing/sign_command.h"
 #include "signing/signing_run.h"
@@ -131,26 +132,6 @@ TEST_F(CertificateStoreTest, ShowsTheSystemDetailsOfAListedCertificate) {
         WindowsCertificateStore().ShowDetails(signing.thumbprint, StoreLocation::LocalMachine, nullptr).ok());
 }
 
-// Starts cmd.exe with the run's command line, like the program's own command processor.
-class TestCommandProcessor : public CommandProcessor {
-  public:
-    bool Start(const Text& commandLine) override {
-        wchar_t system[MAX_PATH];
-        GetSystemDirectoryW(system, MAX_PATH);
-        std::wstring line = ToWide(commandLine);  // CreateProcessW may write into it
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW((std::wstring(system) + L"\\cmd.exe").c_str(), line.data(), nullptr, nullptr,
-                            FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process)) {
-            return false;
-        }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return true;
-    }
-};
-
 class RecordingBoxes : public MessageBoxes {
   public:
     std::vector<Text> shown;
@@ -203,7 +184,7 @@ TEST_F(CertificateStoreTest, TheChosenThumbprintReachesSignTool) {
         SCOPED_TRACE(c.name);
         DeleteFileW(Wide(record));
         values.certificate = c.choice;
-        TestCommandProcessor processor;
+        WindowsCommandProcessor processor;
         WindowsClipboard clipboard;
         RecordingBoxes boxes;
         WindowsCertificateStore store;
@@ -223,7 +204,7 @@ TEST_F(CertificateStoreTest, TheChosenThumbprintReachesSignTool) {
     Remove(user);
     DeleteFileW(Wide(record));
     values.certificate = StoreCertificate(user.thumbprint, StoreLocation::CurrentUser);
-    TestCommandProcessor processor;
+    WindowsCommandProcessor processor;
     WindowsClipboard clipboard;
     RecordingBoxes boxes;
     WindowsCertificateStore store;

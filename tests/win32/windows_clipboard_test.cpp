@@ -154,10 +154,10 @@ class EveryFileExists : public FileSystem {
     Text ExecutableFolder() override { return u"C:\\Vellumor\\"; }
 };
 
-class CountingShell : public Shell {
+class CountingCommandProcessor : public CommandProcessor {
   public:
-    int opened = 0;
-    bool Open(const Text&, const Text&) override { return ++opened, true; }
+    int started = 0;
+    bool Start(const Text&) override { return ++started, true; }
 };
 
 class RecordingBoxes : public MessageBoxes {
@@ -175,17 +175,17 @@ TEST(SigningRunClipboardTest, HeldClipboardEndsTheRunInTheGeneralErrorBox) {
     values.clipPassword = true;
     values.files = {u"C:\\a.exe"};
     EveryFileExists files;
-    CountingShell shell;
+    CountingCommandProcessor processor;
     RecordingBoxes boxes;
     WindowsClipboard clipboard;
     HeldClipboard other(3000);
     ASSERT_TRUE(other.held());
     WindowsCertificateStore certificates;
-    EXPECT_FALSE(SigningRun(files, shell, clipboard, boxes, certificates).Run(values));
+    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes, certificates).Run(values));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind("failure: ", 0), 0u);
     EXPECT_GT(boxes.shown[0].size(), std::string("failure: ").size());
-    EXPECT_EQ(shell.opened, 0);
+    EXPECT_EQ(processor.started, 0);
 }
 
 }  // namespace
