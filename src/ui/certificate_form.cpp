@@ -15,7 +15,7 @@ constexpr int kClientWidth = 560;
 constexpr int kClientHeight = 412;
 
 // The columns' widths at 96 DPI, in column order; together they fill the list.
-constexpr int kColumnWidths[kCertificateColumnCount] = {132, 112, 84, 104, 80};
+constexpr int kColumnWidths[kCertificateColumnCount] = {122, 102, 112, 104, 74};
 
 constexpr int kOptionIds[] = {ids::CertAuto, ids::CertStore, ids::CertCloud};
 
