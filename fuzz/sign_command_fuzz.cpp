@@ -109,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cloud && (!CouldNameAFile(Trim(fields[6])) || !CouldNameAFile(Trim(fields[7])))) return 0;
     if (UnquotableValueMessage(values)) return 0;
 
+    // Every file shares the prefix and differs only in its own last argument: two of them
+    // show as much as forty, at a fraction of the cost.
+    if (values.files.size() > 2) values.files.resize(2);
     const Text prefix = SignCommandPrefix(values);
     for (const Text& file : values.files) {
         if (file.empty() || !CouldNameAFile(file)) continue;

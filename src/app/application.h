@@ -1,12 +1,11 @@
 #pragma once
-// The application: every service of the program, the three windows and the message loop.
-// The main window is made first, then the About box and the Timestamp Servers dialog; all
-// three live until the process ends.
+// The application: every service of the program, its windows and the message loop. The
+// main window is made first, then the About box, the Timestamp Servers dialog and the
+// Certificate dialog; all of them live until the process ends.
 
 #include <windows.h>
 
-#include "core/main_window_actions.h"
-#include "core/remembered_folders.h"
+#include "main_window/main_form_actions.h"
 #include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
@@ -23,8 +22,10 @@
 #include "project/project_commands.h"
 #include "project/project_file_io.h"
 #include "settings/registry_settings.h"
+#include "settings/remembered_folders.h"
 #include "signing/signing_run.h"
 #include "ui/about_form.h"
+#include "ui/certificate_form.h"
 #include "ui/main_form.h"
 #include "ui/ts_form.h"
 
@@ -70,13 +71,14 @@ class Application {
     TMainForm mainForm_;
     TAboutForm aboutForm_;
     TTSForm tsForm_;
+    TCertificateForm certificateForm_;
 
     RememberedFolders folders_;
     DocumentState state_{mainForm_};
     RegistrySettings settings_{registry_, folders_, mainForm_};
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
-    MainWindowActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
+    MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
     SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_};
 };
 

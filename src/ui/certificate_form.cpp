@@ -9,15 +9,52 @@ namespace vellumor {
 
 namespace {
 
-enum Font : size_t { kTahoma8 };
-
-constexpr int kClientWidth = 560;
-constexpr int kClientHeight = 412;
+constexpr FontSpec kFonts[] = {{11, FontSpec::Pixels96}};
 
 // The columns' widths at 96 DPI, in column order; together they fill the list.
 constexpr int kColumnWidths[kCertificateColumnCount] = {122, 102, 112, 104, 74};
 
 constexpr int kOptionIds[] = {ids::CertAuto, ids::CertStore, ids::CertCloud};
+
+// The option buttons are the dialog's own children, so that their clicks reach the dialog.
+// The list and the cloud fields stand between them in tab order, which splits them into
+// groups the system would not uncheck across: a click unchecks the others here.
+constexpr ControlEntry kControls[] = {
+    {ids::CertAuto,
+     ControlKind::RadioButton,
+     L"Let SignTool choose the best certificate in my store",
+     {12, 10, 536, 20}},
+    {ids::CertStore,
+     ControlKind::RadioButton,
+     L"Use this certificate from the Windows certificate store:",
+     {12, 36, 536, 20}},
+    {ids::CertList, ControlKind::ListView, L"", {30, 60, 518, 190}},
+    {ids::CertViewBtn, ControlKind::Button, L"View...", {459, 258, 89, 25}},
+    {ids::CertCloud, ControlKind::RadioButton, L"Use a cloud signing service:", {12, 290, 536, 20}},
+    {ids::CertLibraryLabel, ControlKind::Label, L"Signing library (.dll)", {30, 319, 124, 18}},
+    {ids::CertLibrary, ControlKind::Edit, L"", {156, 316, 297, 21}},
+    {ids::CertLibraryBtn, ControlKind::Button, L"Browse", {459, 314, 89, 25}},
+    {ids::CertMetadataLabel, ControlKind::Label, L"Metadata file (.json)", {30, 349, 124, 18}},
+    {ids::CertMetadata, ControlKind::Edit, L"", {156, 346, 297, 21}},
+    {ids::CertMetadataBtn, ControlKind::Button, L"Browse", {459, 344, 89, 25}},
+    {IDOK, ControlKind::DefaultButton, L"Ok", {175, 378, 89, 25}},
+    {IDCANCEL, ControlKind::Button, L"Cancel", {296, 378, 89, 25}},
+};
+
+// Each option button is a tab stop and starts a group, as do the list and Ok after them.
+DWORD ExtraStyle(const ControlEntry& entry) {
+    switch (entry.id) {
+        case ids::CertAuto:
+        case ids::CertStore:
+        case ids::CertCloud:
+            return WS_TABSTOP | WS_GROUP;
+        case ids::CertList:
+        case IDOK:
+            return WS_GROUP;
+        default:
+            return 0;
+    }
+}
 
 }  // namespace
 
@@ -26,40 +63,17 @@ void TCertificateForm::Create(HINSTANCE instance, HWND owner, CertificateStore& 
     store_ = &store;
     dialogs_ = &dialogs;
     boxes_ = &boxes;
-    const FrameSpec frame{.className = ids::kCertificateFormClass,
-                          .caption = L"Certificate",
-                          .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                          .exStyle = WS_EX_DLGMODALFRAME,
-                          .clientWidth = kClientWidth,
-                          .clientHeight = kClientHeight};
-    // The option buttons are the dialog's own children, so that their clicks reach the
-    // dialog. The list and the cloud fields stand between them in tab order, which splits
-    // them into groups the system would not uncheck across: a click unchecks the others here.
-    constexpr DWORD kOption = WS_TABSTOP | BS_AUTORADIOBUTTON;
-    constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
-    constexpr DWORD kEdit = WS_TABSTOP | ES_AUTOHSCROLL;
-    constexpr DWORD kLabel = SS_LEFT | SS_CENTERIMAGE;
-    std::vector<ControlSpec> controls{
-        {ids::CertAuto, L"BUTTON", u"Let SignTool choose the best certificate in my store",
-         kOption | WS_GROUP, 0, 12, 10, 536, 20, kTahoma8},
-        {ids::CertStore, L"BUTTON", u"Use this certificate from the Windows certificate store:", kOption, 0,
-         12, 36, 536, 20, kTahoma8},
-        {ids::CertList, WC_LISTVIEWW, u"",
-         WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, 30, 60,
-         518, 190, kTahoma8},
-        {ids::CertViewBtn, L"BUTTON", u"View...", kButton, 0, 459, 258, 89, 25, kTahoma8},
-        {ids::CertCloud, L"BUTTON", u"Use a cloud signing service:", kOption | WS_GROUP, 0, 12, 290, 536, 20,
-         kTahoma8},
-        {ids::CertLibraryLabel, L"STATIC", u"Signing library (.dll)", kLabel, 0, 30, 316, 124, 21, kTahoma8},
-        {ids::CertLibrary, L"EDIT", u"", kEdit, WS_EX_CLIENTEDGE, 156, 316, 297, 21, kTahoma8},
-        {ids::CertLibraryBtn, L"BUTTON", u"Browse", kButton, 0, 459, 314, 89, 25, kTahoma8},
-        {ids::CertMetadataLabel, L"STATIC", u"Metadata file (.json)", kLabel, 0, 30, 346, 124, 21, kTahoma8},
-        {ids::CertMetadata, L"EDIT", u"", kEdit, WS_EX_CLIENTEDGE, 156, 346, 297, 21, kTahoma8},
-        {ids::CertMetadataBtn, L"BUTTON", u"Browse", kButton, 0, 459, 344, 89, 25, kTahoma8},
-        {IDOK, L"BUTTON", u"Ok", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 175, 378, 89, 25, kTahoma8},
-        {IDCANCEL, L"BUTTON", u"Cancel", kButton, 0, 296, 378, 89, 25, kTahoma8},
-    };
-    if (!CreateFrame(instance, owner, frame, {{-11, FW_NORMAL, false}}, std::move(controls))) return;
+    if (!CreateDialogWindow(instance, owner,
+                            {.className = ids::kCertificateFormClass,
+                             .caption = L"Certificate",
+                             .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                             .exStyle = WS_EX_DLGMODALFRAME,
+                             .client = {560, 412},
+                             .fonts = kFonts,
+                             .controls = kControls,
+                             .extraStyle = &ExtraStyle})) {
+        return;
+    }
 
     HWND list = Control(ids::CertList);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
@@ -68,7 +82,7 @@ void TCertificateForm::Create(HINSTANCE instance, HWND owner, CertificateStore& 
         LVCOLUMNW entry{};
         entry.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         entry.pszText = const_cast<wchar_t*>(win32::Wide(titles[column]));
-        entry.cx = MulDiv(kColumnWidths[column], static_cast<int>(GetDpiForWindow(window())), 96);
+        entry.cx = Scale(kColumnWidths[column]);
         entry.iSubItem = static_cast<int>(column);
         ListView_InsertColumn(list, static_cast<int>(column), &entry);
     }

@@ -12,8 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/main_window_actions.h"
 #include "core/text.h"
+#include "main_window/main_form_actions.h"
+#include "main_window/repeat_click.h"
+#include "platform/certificate_store.h"
 #include "platform/message_boxes.h"
 #include "platform/shell.h"
 #include "project/document_state.h"
@@ -23,11 +25,12 @@
 #include "settings/timestamp_server_view.h"
 #include "signing/project_view.h"
 #include "signing/signing_run.h"
-#include "ui/gdi_objects.h"
+#include "ui/base_window.h"
 
 namespace vellumor {
 
 class TAboutForm;
+class TCertificateForm;
 class TTSForm;
 
 // The private message the window posts to itself at creation; it opens the project named
@@ -37,24 +40,24 @@ inline constexpr UINT WM_STARTUP = WM_USER + 1;
 struct MainFormServices {
     DocumentState& state;
     MessageBoxes& boxes;
-    MainWindowActions& actions;
+    MainFormActions& actions;
     RegistrySettings& settings;
     ProjectStorage& storage;
     ProjectCommands& commands;
     SigningRun& signing;
     TTSForm& tsForm;
     TAboutForm& aboutForm;
+    TCertificateForm& certificateForm;
+    CertificateStore& certificates;  // names the chosen certificate in the PFX field's cue
     Shell& shell;
     // The command line after the program's own name.
     Text commandLine;
 };
 
-class TMainForm : public ProjectView, public WindowCaption, public TimestampServerView {
+class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, public TimestampServerView {
   public:
     TMainForm();
     ~TMainForm() override;
-    TMainForm(const TMainForm&) = delete;
-    TMainForm& operator=(const TMainForm&) = delete;
 
     // Creates the window hidden, with its controls and menu, and runs FormCreate. The
     // services must outlive the window. False when the window could not be created.
@@ -63,8 +66,6 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     void Destroy();
     // Shows the window at the centre of the screen.
     void Show(int showCommand = SW_SHOWNORMAL);
-    HWND window() const { return window_; }
-    HWND Control(int id) const { return GetDlgItem(window_, id); }
 
     // Handles the messages that are waiting, then returns.
     void ProcessPendingMessages();
@@ -88,8 +89,7 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     class EditField;
     class FileList;
 
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Message handlers.
     bool OnCreate();
@@ -116,37 +116,44 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     void Save1Click();
     void Saveas1Click();
     void Exit1Click();
+    void Certificate1Click();
     void WebsiteFAQ1Click();
     void About1Click();
 
     void CreateControls();
-    void CreateMainMenu();
+    // The menu bar built from its table, with an accelerator for every item.
+    static win32::UniqueMenu CreateMainMenu();
     void ApplyDpi(UINT dpi);
     void Layout();
     void MeasureTexts();
     void FitComboHeight();
     SIZE OuterSizeForClient(int clientWidth, int clientHeight) const;
     void CentreOnScreen();
-    int Scale(int value) const;
     int ChosenItem(size_t group) const;
     void ChooseItem(size_t group, int item);
+    // Keeps the protected password the project file held but this account cannot read (empty:
+    // none) and shows, or takes away, the password field's hint about it.
+    void KeepUnreadablePassword(Text value);
+    // The PFX field's cue: the certificate used while the field is empty.
+    void ShowCertificateCue();
 
     HINSTANCE instance_ = nullptr;
-    HWND window_ = nullptr;
     std::unique_ptr<MainFormServices> services_;
-    UINT dpi_ = 96;
-    UniqueFont font_;
     std::unique_ptr<EditField> signToolField_;
     std::unique_ptr<EditField> pfxField_;
     std::unique_ptr<FileList> fileList_;
     // The chosen item of each radio group, so that a click on the item already chosen is
     // not taken for a change.
     std::array<int, 3> chosenItems_{0, 0, 0};
+    // The certificate used while the PFX field is empty: a project value no control holds.
+    CertificateChoice certificate_;
     // The text extent of every control at the current DPI (used for the labels, which are
     // as wide as their text and never narrower than designed); by table index.
     std::vector<SIZE> textExtents_;
     HWND lastFocus_ = nullptr;
     bool startupHandled_ = false;
+    Text unreadablePassword_;
+    RepeatClickFilter signClicks_;
 };
 
 }  // namespace vellumor

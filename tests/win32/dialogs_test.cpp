@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/web_links.h"
+#include "fakes/signing_fakes.h"
+#include "main_window/web_links.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
 #include "ui/about_form.h"
@@ -22,17 +23,13 @@ namespace {
 
 using Lines = std::vector<Text>;
 
-class RecordingShell : public Shell {
+using testing::FakeShell;
+using Started = std::vector<FakeShell::Started>;
+
+// A shell that never finds a browser: the dialogs must not care.
+class NoBrowserShell : public FakeShell {
   public:
-    struct Request {
-        Text file, parameters;
-        bool operator==(const Request&) const = default;
-    };
-    std::vector<Request> requests;
-    bool Open(const Text& file, const Text& parameters) override {
-        requests.push_back({file, parameters});
-        return false;  // no browser: the dialogs must not care
-    }
+    NoBrowserShell() { results.assign(8, false); }
 };
 
 // Steps run one per timer tick inside whatever modal loop is running, so that every key
@@ -57,6 +54,12 @@ class Script {
         Script* self = current_;
         if (!self) return;
         if (!self->steps_.empty()) {
+            // Keys go to the focused control, and the system activates a shown window in
+            // its own time (later under load): a step waits for the focus to be in the
+            // dialog, for a second at most.
+            HWND focus = GetFocus();
+            if ((!focus || !IsChild(self->dialog_, focus)) && ++self->focusTicks_ < 50) return;
+            self->focusTicks_ = 0;
             Step step = std::move(self->steps_.front());
             self->steps_.pop_front();
             step();
@@ -72,6 +75,7 @@ class Script {
     HWND dialog_;
     UINT_PTR timer_ = 0;
     int idleTicks_ = 0;
+    int focusTicks_ = 0;
 };
 
 void PostKey(WPARAM key) {
@@ -400,7 +404,7 @@ class AboutFormTest : public DialogTest {
         EXPECT_TRUE(IsWindowEnabled(owner_));
     }
 
-    RecordingShell shell_;
+    NoBrowserShell shell_;
     TAboutForm form_;
     HWND dialog_ = nullptr;
 };
@@ -487,7 +491,7 @@ TEST_F(AboutFormTest, EnterAndEscapeBothCloseIt) {
             },
         });
     }
-    EXPECT_TRUE(shell_.requests.empty());
+    EXPECT_TRUE(shell_.started.empty());
 }
 
 TEST_F(AboutFormTest, ClickingTheWebLabelOpensTheHomePageAndKeepsTheBoxOpen) {
@@ -499,7 +503,7 @@ TEST_F(AboutFormTest, ClickingTheWebLabelOpensTheHomePageAndKeepsTheBoxOpen) {
         },
         [&] {
             EXPECT_TRUE(IsWindowVisible(dialog_));
-            EXPECT_EQ(shell_.requests, (std::vector<RecordingShell::Request>{{MakerHomePage(), u""}}));
+            EXPECT_EQ(shell_.started, (Started{{MakerHomePage(), u""}}));
             SendMessageW(Item(IDOK), BM_CLICK, 0, 0);
         },
     });
@@ -516,9 +520,9 @@ TEST_F(AboutFormTest, ScalesWithTheDpi) {
 }
 
 TEST(OpenFaqPageTest, AsksTheShellForTheFaqPageWithoutParameters) {
-    RecordingShell shell;
+    NoBrowserShell shell;
     OpenFaqPage(shell);
-    EXPECT_EQ(shell.requests, (std::vector<RecordingShell::Request>{{MakerFaqPage(), u""}}));
+    EXPECT_EQ(shell.started, (Started{{MakerFaqPage(), u""}}));
 }
 
 }  // namespace

@@ -3,46 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
 
 namespace {
-
-// Owns a file handle; CreateFileW reports failure as INVALID_HANDLE_VALUE.
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
-    FileHandle& operator=(FileHandle&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { reset(INVALID_HANDLE_VALUE); }
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-    HANDLE release() {
-        HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-    // Closing a written file can report a write that failed late, so the answer counts.
-    bool Close() {
-        HANDLE handle = release();
-        return handle == INVALID_HANDLE_VALUE || handle == nullptr || CloseHandle(handle);
-    }
-
-  private:
-    void reset(HANDLE handle) {
-        if (valid()) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-    HANDLE handle_;
-};
 
 // ReadFile and WriteFile move at most a DWORD at a time; a gigabyte per call keeps well
 // inside that.
@@ -62,7 +28,7 @@ Status WriteAll(HANDLE file, std::string_view bytes) {
 // A name beside the target that no other file has yet: the target's own name plus a
 // suffix, so it lands in the same folder (and on the same volume) whatever form the
 // path has.
-FileHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
+UniqueKernelHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
     static unsigned counter = 0;
     LARGE_INTEGER ticks{};
     QueryPerformanceCounter(&ticks);
@@ -70,14 +36,64 @@ FileHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
         unsigned long long unique = static_cast<unsigned long long>(ticks.QuadPart) * 31 +
                                     GetCurrentProcessId() + static_cast<unsigned long long>(++counter) * 7919;
         temporaryPath = path + u".~" + Utf8ToText(std::to_string(unique % 100000000ull)) + u".tmp";
-        FileHandle file(CreateFileW(Wide(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueKernelHandle file(CreateFileW(Wide(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid() || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
             return file;
         }
     }
     SetLastError(ERROR_FILE_EXISTS);
-    return FileHandle(INVALID_HANDLE_VALUE);
+    return UniqueKernelHandle(INVALID_HANDLE_VALUE);
+}
+
+// The attributes a saved project keeps from the file it replaces. Read-only is refused
+// before; the others describe the content, which is new.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+struct ExistingTarget {
+    Status status = Status::Ok();
+    Text finalPath;  // empty when there is no file yet
+    DWORD attributes = 0;
+};
+
+// The file a save replaces: where the path ends up after every symbolic link, so that a
+// link stays a link and the file it points to gets the content. A file that another
+// program holds open without sharing deletion could not be replaced, and is reported
+// here, before anything is written.
+ExistingTarget FindExistingTarget(const Text& path) {
+    ExistingTarget existing;
+    UniqueKernelHandle file(CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+        DWORD error = GetLastError();
+        // Nothing there yet (or a link to nothing): the save makes the file.
+        if (error != ERROR_FILE_NOT_FOUND) existing.status = Status::Error(ErrorText(error));
+        return existing;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) {
+        existing.status = LastError();
+        return existing;
+    }
+    existing.attributes = information.dwFileAttributes;
+    std::wstring finalPath(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD length =
+            GetFinalPathNameByHandleW(file.get(), finalPath.data(), static_cast<DWORD>(finalPath.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) break;
+        if (length < finalPath.size()) {
+            finalPath.resize(length);
+            existing.finalPath = FromWide(finalPath);
+            return existing;
+        }
+        finalPath.resize(length);  // the size needed, its terminating NUL included
+    }
+    // A volume without a DOS name: the path as given still names the file.
+    existing.finalPath = path;
+    return existing;
 }
 
 }  // namespace
@@ -85,8 +101,8 @@ FileHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
 FileContent WindowsFileStorage::ReadAll(const Text& path) {
     // Others may read along, but nobody may be writing: a file open for writing elsewhere
     // counts as locked.
-    FileHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueKernelHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return {LastError(), {}};
     // A console, a serial port or a pipe would wait for input that never comes.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return {Status::Error(u"Not an ordinary file"), {}};
@@ -111,25 +127,38 @@ FileContent WindowsFileStorage::ReadAll(const Text& path) {
 }
 
 Status WindowsFileStorage::WriteAtomically(const Text& path, std::string_view bytes) {
-    // A read-only file is not to be written, but MoveFileExW replaces one on some
-    // systems: refuse it before anything is written.
-    DWORD attributes = GetFileAttributesW(Wide(path));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    ExistingTarget existing = FindExistingTarget(path);
+    if (!existing.status.ok()) return existing.status;
+    const Text& target = existing.finalPath.empty() ? path : existing.finalPath;
+    // A folder is no project file, and a read-only file is not to be written, though some
+    // systems would replace either: both are refused before anything is written.
+    if (existing.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
         return Status::Error(ErrorText(ERROR_ACCESS_DENIED));
     }
 
     Text temporaryPath;
-    FileHandle file = CreateTemporaryBeside(path, temporaryPath);
+    UniqueKernelHandle file = CreateTemporaryBeside(target, temporaryPath);
     if (!file.valid()) return LastError();
 
     Status status = WriteAll(file.get(), bytes);
     // The content must be on disk before the rename makes it the project file.
     if (status.ok() && !FlushFileBuffers(file.get())) status = LastError();
-    if (!file.Close() && status.ok()) status = LastError();
-    if (status.ok() &&
-        !MoveFileExW(Wide(temporaryPath), Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!file.close() && status.ok()) status = LastError();
+    if (status.ok() && !existing.finalPath.empty()) {
+        // ReplaceFileW keeps the old file's attributes, security and streams; the attributes
+        // also go on the new content first, for systems whose replacement is a plain rename.
+        DWORD kept = existing.attributes & kKeptAttributes;
+        if (kept != 0) SetFileAttributesW(Wide(temporaryPath), kept);
+        if (!ReplaceFileW(Wide(target), Wide(temporaryPath), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                          nullptr, nullptr)) {
+            status = LastError();
+        }
+    } else if (status.ok() && !MoveFileExW(Wide(temporaryPath), Wide(target),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         status = LastError();
     }
+    // Without a backup name, a failed replacement leaves the old file under its name and
+    // the new content under the temporary one.
     if (!status.ok()) DeleteFileW(Wide(temporaryPath));
     return status;
 }

@@ -8,12 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "core/remembered_folders.h"
 #include "core/text.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_system.h"
 #include "platform/message_boxes.h"
 #include "project/document_state.h"
+#include "settings/remembered_folders.h"
 
 namespace vellumor {
 
@@ -40,7 +40,7 @@ class FileListView {
     virtual void UpdateScrollWidth() = 0;
 };
 
-struct MainWindowServices {
+struct MainFormActionServices {
     FileDialogs& dialogs;
     FileSystem& files;
     MessageBoxes& boxes;
@@ -48,9 +48,9 @@ struct MainWindowServices {
     RememberedFolders& folders;
 };
 
-class MainWindowActions {
+class MainFormActions {
   public:
-    explicit MainWindowActions(const MainWindowServices& services) : s_(services) {}
+    explicit MainFormActions(const MainFormActionServices& services) : s_(services) {}
 
     // "Browse" beside the SignTool location: the dialog opens in the remembered SignTool
     // folder, with the current location preset when that file exists.
@@ -69,10 +69,7 @@ class MainWindowActions {
   private:
     void Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder);
 
-    MainWindowServices s_;
+    MainFormActionServices s_;
 };
-
-// True when the path's extension is "vlmr", in any letter case.
-bool IsProjectFilePath(TextView path);
 
 }  // namespace vellumor

@@ -1,16 +1,18 @@
-#include "core/main_window_actions.h"
+#include "main_window/main_form_actions.h"
+
+#include "project/project_file_format.h"
 
 namespace vellumor {
 
-void MainWindowActions::BrowseSignTool(TextField& signToolLocation) {
+void MainFormActions::BrowseSignTool(TextField& signToolLocation) {
     Browse(FileDialogKind::SignTool, signToolLocation, s_.folders.signToolDir);
 }
 
-void MainWindowActions::BrowsePfx(TextField& pfxLocation) {
+void MainFormActions::BrowsePfx(TextField& pfxLocation) {
     Browse(FileDialogKind::Pfx, pfxLocation, s_.folders.pfxDir);
 }
 
-void MainWindowActions::Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder) {
+void MainFormActions::Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder) {
     // The field is checked as typed, untrimmed: only a path that names a file is preset.
     Text current = field.GetText();
     Text fileName = s_.files.FileExists(current) ? current : Text();
@@ -25,7 +27,7 @@ void MainWindowActions::Browse(FileDialogKind kind, TextField& field, Text& reme
     rememberedFolder = FolderPart(path);
 }
 
-void MainWindowActions::AddFiles(FileListView& fileList) {
+void MainFormActions::AddFiles(FileListView& fileList) {
     Text fileName;
     if (size_t count = fileList.Count(); count > 0) {
         Text last = fileList.Entry(count - 1);
@@ -39,7 +41,7 @@ void MainWindowActions::AddFiles(FileListView& fileList) {
     s_.state.SetModified();
 }
 
-void MainWindowActions::RemoveFile(FileListView& fileList) {
+void MainFormActions::RemoveFile(FileListView& fileList) {
     std::optional<size_t> selected = fileList.Selection();
     if (!selected || *selected >= fileList.Count()) {
         s_.boxes.ShowError(u"No file selected");
@@ -57,8 +59,8 @@ void MainWindowActions::RemoveFile(FileListView& fileList) {
     fileList.UpdateScrollWidth();
 }
 
-void MainWindowActions::DropFiles(FileListView& fileList, const std::vector<Text>& paths,
-                                  const std::function<void(const Text&)>& openProject) {
+void MainFormActions::DropFiles(FileListView& fileList, const std::vector<Text>& paths,
+                                const std::function<void(const Text&)>& openProject) {
     if (paths.empty()) return;
     if (paths.size() == 1 && IsProjectFilePath(paths.front())) {
         if (openProject) openProject(paths.front());
@@ -67,19 +69,6 @@ void MainWindowActions::DropFiles(FileListView& fileList, const std::vector<Text
     fileList.Append(paths);
     fileList.UpdateScrollWidth();
     s_.state.SetModified();
-}
-
-bool IsProjectFilePath(TextView path) {
-    constexpr TextView kExtension = u".vlmr";
-    Text name = FileNamePart(path);
-    if (name.size() < kExtension.size()) return false;
-    TextView tail = TextView(name).substr(name.size() - kExtension.size());
-    for (size_t i = 0; i < kExtension.size(); ++i) {
-        char16_t unit = tail[i];
-        if (unit >= u'A' && unit <= u'Z') unit += u'a' - u'A';
-        if (unit != kExtension[i]) return false;
-    }
-    return true;
 }
 
 }  // namespace vellumor
