@@ -5,7 +5,8 @@
 // may ever read as a command separator, redirection or expansion.
 //
 // The input is UTF-16 code units (two bytes each, the first byte a set of flags), with
-// NUL between the fields: SignTool, PFX, password, title, web URL, timestamp URL, then the
+// NUL between the fields: SignTool, PFX, password, title, web URL, timestamp URL, then,
+// when flag 64 chooses a cloud signing service, its library and metadata file, then the
 // files to sign.
 
 #include <cstddef>
@@ -35,11 +36,17 @@ bool CouldNameAFile(const Text& path) {
 // independently of how the prefix is built.
 std::vector<Text> ExpectedArguments(const ProjectValues& values, const Text& batch, const Text& file) {
     const TrimmedValues v = TrimValues(values);
-    std::vector<Text> args = {batch, v.signTool, u"sign", u"/a"};
+    std::vector<Text> args = {batch, v.signTool, u"sign"};
     auto option = [&](const char16_t* name, const Text& value) {
         args.push_back(name);
         args.push_back(value);
     };
+    if (v.pfx.empty() && values.certificate.kind == CertificateKind::Cloud) {
+        option(u"/dlib", Trim(values.certificate.signingLibrary));
+        option(u"/dmdf", Trim(values.certificate.metadataFile));
+    } else {
+        args.push_back(u"/a");
+    }
     if (!v.pfx.empty()) {
         option(u"/f", v.pfx);
         if (!v.password.empty()) option(u"/p", v.password);
@@ -75,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fields.back() += unit;
         }
     }
-    fields.resize(std::max<std::size_t>(fields.size(), 7));
+    const bool cloud = flags & 64;
+    const std::size_t firstFile = cloud ? 8 : 6;
+    fields.resize(std::max<std::size_t>(fields.size(), firstFile + 1));
 
     ProjectValues values;
     values.signToolLocation = fields[0];
@@ -84,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values.programTitle = fields[3];
     values.programUrl = fields[4];
     values.timeStampLocation = fields[5];
-    values.files.assign(fields.begin() + 6, fields.end());
+    if (cloud) values.certificate = CloudSigning(fields[6], fields[7]);
+    values.files.assign(fields.begin() + firstFile, fields.end());
     values.rfc3161 = flags & 1;
     values.timeStampSha256 = flags & 2;
     values.sigPlace = flags & 4 ? SignaturePlacement::Appended : SignaturePlacement::Primary;
@@ -96,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TrimmedValues trimmed = TrimValues(values);
     if (trimmed.signTool.empty() || !CouldNameAFile(trimmed.signTool)) return 0;
     if (!trimmed.pfx.empty() && !CouldNameAFile(trimmed.pfx)) return 0;
+    if (cloud && (!CouldNameAFile(Trim(fields[6])) || !CouldNameAFile(Trim(fields[7])))) return 0;
     if (UnquotableValueMessage(values)) return 0;
 
     // Every file shares the prefix and differs only in its own last argument: two of them

@@ -13,8 +13,9 @@ Application::Application(HINSTANCE instance, Text commandLine)
 Application::~Application() { mainForm_.Destroy(); }
 
 bool Application::Create() {
-    MainFormServices services{state_,   boxes_,  actions_,   settings_, projectFile_, commands_,
-                              signing_, tsForm_, aboutForm_, shell_,    commandLine_};
+    MainFormServices services{state_,        boxes_,   actions_,    settings_,  projectFile_,
+                              commands_,     signing_, tsForm_,     aboutForm_, certificateForm_,
+                              certificates_, shell_,   commandLine_};
     if (!mainForm_.Create(instance_, services)) return false;
     // Every box and dialog from here on is modal to the main window.
     HWND main = mainForm_.window();
@@ -22,6 +23,7 @@ bool Application::Create() {
     dialogs_.SetOwner(main);
     aboutForm_.Create(instance_, main, shell_);
     tsForm_.Create(instance_, main);
+    certificateForm_.Create(instance_, main, certificates_, dialogs_, boxes_);
     return true;
 }
 

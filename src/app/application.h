@@ -1,11 +1,12 @@
 #pragma once
-// The application: every service of the program, the three windows and the message loop.
-// The main window is made first, then the About box and the Timestamp Servers dialog; all
-// three live until the process ends.
+// The application: every service of the program, its windows and the message loop. The
+// main window is made first, then the About box, the Timestamp Servers dialog and the
+// Certificate dialog; all of them live until the process ends.
 
 #include <windows.h>
 
 #include "main_window/main_form_actions.h"
+#include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_data_protection.h"
@@ -24,6 +25,7 @@
 #include "settings/remembered_folders.h"
 #include "signing/signing_run.h"
 #include "ui/about_form.h"
+#include "ui/certificate_form.h"
 #include "ui/main_form.h"
 #include "ui/ts_form.h"
 
@@ -62,12 +64,14 @@ class Application {
     win32::WindowsTextCodec codec_;
     win32::WindowsLocaleCompare compare_;
     win32::WindowsDataProtection protection_;
+    win32::WindowsCertificateStore certificates_;
 
     // The windows come before the state that refers to them: the main window holds the
     // project values, the caption and the timestamp server list.
     TMainForm mainForm_;
     TAboutForm aboutForm_;
     TTSForm tsForm_;
+    TCertificateForm certificateForm_;
 
     RememberedFolders folders_;
     DocumentState state_{mainForm_};
@@ -75,7 +79,7 @@ class Application {
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
     MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
-    SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_};
+    SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_};
 };
 
 }  // namespace vellumor

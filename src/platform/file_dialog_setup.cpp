@@ -33,6 +33,12 @@ FileDialogSetup DialogSetup(FileDialogKind kind) {
             return {u"Open Project File", ParseFilter(kProjectFilter), u"vl", false, false};
         case FileDialogKind::ProjectSave:
             return {u"Save Project File", ParseFilter(kProjectFilter), u"vl", true, false};
+        case FileDialogKind::SigningLibrary:
+            return {u"Locate the signing library",
+                    ParseFilter(u"Signing libraries (*.dll)|*.dll|All files (*.*)|*.*"), u"", false, false};
+        case FileDialogKind::SigningMetadata:
+            return {u"Locate the metadata file",
+                    ParseFilter(u"Metadata files (*.json)|*.json|All files (*.*)|*.*"), u"", false, false};
     }
     return {};
 }

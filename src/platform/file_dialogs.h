@@ -7,13 +7,16 @@
 
 namespace vellumor {
 
-// The main window's five file dialogs; each remembers the filter chosen last.
+// The program's file dialogs; each remembers the filter chosen last.
 enum class FileDialogKind {
     SignTool,      // "Locate SignTool.exe"
     Pfx,           // "Locate your .pfx file"
     ProgramFiles,  // "Select Program Files to Sign", several files at once
     ProjectOpen,   // "Open Project File"
     ProjectSave,   // "Save Project File", asks before overwriting
+    // The Certificate dialog's two, for a cloud signing service.
+    SigningLibrary,   // "Locate the signing library"
+    SigningMetadata,  // "Locate the metadata file"
 };
 
 class FileDialogs {

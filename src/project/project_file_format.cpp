@@ -128,6 +128,44 @@ TextView ProjectKeyIndex::Value(TextView key) const {
     return entries_[lastFound_ - 1].value;
 }
 
+namespace {
+
+// Equal when the value is the word, folding the case of ASCII letters only, like Yes.
+bool IsWord(TextView value, TextView word) {
+    if (value.size() != word.size()) return false;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char16_t a = value[i];
+        char16_t b = word[i];
+        if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - u'a' + u'A');
+        if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - u'a' + u'A');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+constexpr TextView kStoreChoice = u"Store";
+constexpr TextView kCloudChoice = u"Cloud";
+constexpr TextView kCurrentUser = u"CurrentUser";
+constexpr TextView kLocalMachine = u"LocalMachine";
+
+// A missing or unknown choice is the default one, so older files read as they always did.
+CertificateChoice CertificateFromIndex(const ProjectKeyIndex& index) {
+    namespace k = project_keys;
+    TextView kind = index.Value(k::kCertificate);
+    if (IsWord(kind, kStoreChoice)) {
+        StoreLocation store = IsWord(index.Value(k::kCertificateStore), kLocalMachine)
+                                  ? StoreLocation::LocalMachine
+                                  : StoreLocation::CurrentUser;
+        return StoreCertificate(Text(index.Value(k::kCertificateThumbprint)), store);
+    }
+    if (IsWord(kind, kCloudChoice)) {
+        return CloudSigning(Text(index.Value(k::kSigningLibrary)), Text(index.Value(k::kSigningMetadata)));
+    }
+    return CertificateChoice();
+}
+
+}  // namespace
+
 ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtection& protection) {
     namespace k = project_keys;
     auto text = [&](TextView key) { return Text(index.Value(key)); };
@@ -148,6 +186,7 @@ ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtectio
     values.sigPlace = yes(k::kSignatureAppended) ? SignaturePlacement::Appended : SignaturePlacement::Primary;
     values.sigHash = yes(k::kSignatureSha256) ? SignatureHash::Sha256 : SignatureHash::Sha1;
     values.resultMsg = yes(k::kResultVerbose) ? ResultMessage::Verbose : ResultMessage::Normal;
+    values.certificate = CertificateFromIndex(index);
     // Each entry found is a distinct key of the index, so there are never more of them than
     // keys; the bound keeps that true even for a comparison that equated two numbers.
     Text key(project_keys::kFilePrefix);
@@ -164,9 +203,10 @@ ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtectio
 Text ProjectFileText(const ProjectValues& values, TextView passwordValue) {
     namespace k = project_keys;
     // One buffer for the whole file: a project may list a great many files.
-    size_t size = 400 + passwordValue.size();
+    size_t size = 600 + passwordValue.size();
     for (const Text* text : {&values.signToolLocation, &values.pfxLocation, &values.timeStampLocation,
-                             &values.programTitle, &values.programUrl}) {
+                             &values.programTitle, &values.programUrl, &values.certificate.thumbprint,
+                             &values.certificate.signingLibrary, &values.certificate.metadataFile}) {
         size += text->size();
     }
     for (const Text& file : values.files) size += file.size() + 16;
@@ -193,6 +233,22 @@ Text ProjectFileText(const ProjectValues& values, TextView passwordValue) {
     add(k::kSignatureAppended, YesNo(values.sigPlace == SignaturePlacement::Appended));
     add(k::kSignatureSha256, YesNo(values.sigHash == SignatureHash::Sha256));
     add(k::kResultVerbose, YesNo(values.resultMsg == ResultMessage::Verbose));
+    const CertificateChoice& certificate = values.certificate;
+    switch (certificate.kind) {
+        case CertificateKind::Store:
+            add(k::kCertificate, kStoreChoice);
+            add(k::kCertificateThumbprint, certificate.thumbprint);
+            add(k::kCertificateStore,
+                certificate.store == StoreLocation::LocalMachine ? kLocalMachine : kCurrentUser);
+            break;
+        case CertificateKind::Cloud:
+            add(k::kCertificate, kCloudChoice);
+            add(k::kSigningLibrary, certificate.signingLibrary);
+            add(k::kSigningMetadata, certificate.metadataFile);
+            break;
+        case CertificateKind::Auto:
+            break;  // a project without a chosen certificate saves as it always has
+    }
     return text;
 }
 

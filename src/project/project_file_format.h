@@ -31,6 +31,12 @@ inline constexpr TextView kFilePrefix = u"File";  // File1, File2, ...
 inline constexpr TextView kSignatureAppended = u"SignatureAppended";
 inline constexpr TextView kSignatureSha256 = u"SignatureSHA256";
 inline constexpr TextView kResultVerbose = u"ResultVerbose";
+// Written only for a certificate other than the one SignTool chooses.
+inline constexpr TextView kCertificate = u"Certificate";  // "Store" or "Cloud"
+inline constexpr TextView kCertificateThumbprint = u"CertificateThumbprint";
+inline constexpr TextView kCertificateStore = u"CertificateStore";  // "CurrentUser" or "LocalMachine"
+inline constexpr TextView kSigningLibrary = u"SigningLibrary";
+inline constexpr TextView kSigningMetadata = u"SigningMetadata";
 }  // namespace project_keys
 
 // "File" followed by n in decimal, without leading zeros.

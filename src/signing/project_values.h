@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "signing/certificate_choice.h"
 
 namespace vellumor {
 
@@ -32,6 +33,7 @@ struct ProjectValues {
     SignaturePlacement sigPlace = SignaturePlacement::Primary;
     SignatureHash sigHash = SignatureHash::Sha1;
     ResultMessage resultMsg = ResultMessage::Normal;
+    CertificateChoice certificate;  // used only while pfxLocation is empty
 
     bool operator==(const ProjectValues&) const = default;
 };

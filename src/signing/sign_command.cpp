@@ -56,7 +56,8 @@ TrimmedValues TrimValues(const ProjectValues& values) {
 
 Text SignCommandPrefix(const ProjectValues& values) {
     const TrimmedValues v = TrimValues(values);
-    Text prefix = QuotedValue(v.signTool) + u" sign /a ";
+    Text prefix =
+        QuotedValue(v.signTool) + u" sign " + CertificateOptions(values.certificate, !v.pfx.empty());
     if (!v.pfx.empty()) {
         prefix += u"/f " + QuotedValue(v.pfx) + u" ";
         if (!v.password.empty()) prefix += u"/p " + QuotedValue(v.password) + u" ";

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "signing/certificate_choice.h"
 #include "signing/sign_command.h"
 
 namespace vellumor {
@@ -34,6 +35,10 @@ bool SigningRun::Run(const ProjectValues& values) {
     }
     if (!trimmed.pfx.empty() && !files_.FileExists(trimmed.pfx)) {
         boxes_.ShowError(u"Cannot find " + trimmed.pfx);
+        return false;
+    }
+    if (std::optional<Text> problem = CertificateProblem(values, files_, certificates_)) {
+        boxes_.ShowError(*problem);
         return false;
     }
     const Text prefix = SignCommandPrefix(values);

@@ -4,6 +4,7 @@
 // copies the password to the clipboard and starts the batch file through cmd.exe once per
 // file. The first problem ends the run with one error box.
 
+#include "platform/certificate_store.h"
 #include "platform/clipboard.h"
 #include "platform/command_processor.h"
 #include "platform/file_system.h"
@@ -15,8 +16,12 @@ namespace vellumor {
 class SigningRun {
   public:
     SigningRun(FileSystem& files, CommandProcessor& commandProcessor, Clipboard& clipboard,
-               MessageBoxes& boxes)
-        : files_(files), commandProcessor_(commandProcessor), clipboard_(clipboard), boxes_(boxes) {}
+               MessageBoxes& boxes, CertificateStore& certificates)
+        : files_(files),
+          commandProcessor_(commandProcessor),
+          clipboard_(clipboard),
+          boxes_(boxes),
+          certificates_(certificates) {}
 
     // Returns true when every file's batch file was started.
     bool Run(const ProjectValues& values);
@@ -26,6 +31,7 @@ class SigningRun {
     CommandProcessor& commandProcessor_;
     Clipboard& clipboard_;
     MessageBoxes& boxes_;
+    CertificateStore& certificates_;
 };
 
 }  // namespace vellumor

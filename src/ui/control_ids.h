@@ -5,10 +5,11 @@
 
 namespace vellumor::ids {
 
-// Window classes of the three top-level windows.
+// Window classes of the top-level windows.
 inline constexpr wchar_t kMainFormClass[] = L"TMainForm";
 inline constexpr wchar_t kTSFormClass[] = L"TTSForm";
 inline constexpr wchar_t kAboutFormClass[] = L"TAboutForm";
+inline constexpr wchar_t kCertificateFormClass[] = L"TCertificateForm";
 
 // Main window controls, in tab order.
 enum MainControl : int {
@@ -53,6 +54,7 @@ enum MenuItem : int {
     Save1 = 2003,
     Saveas1 = 2004,
     Exit1 = 2005,
+    Certificate1 = 2021,  // Options
     WebsiteFAQ1 = 2011,
     About1 = 2012,
 };
@@ -60,6 +62,21 @@ enum MenuItem : int {
 // Timestamp server list editor; its Ok and Cancel buttons are IDOK and IDCANCEL.
 enum TSFormControl : int {
     TSList = 3001,
+};
+
+// Certificate dialog, in tab order; its Ok and Cancel buttons are IDOK and IDCANCEL.
+enum CertificateFormControl : int {
+    CertAuto = 3201,
+    CertStore = 3202,
+    CertList = 3203,
+    CertViewBtn = 3204,
+    CertCloud = 3205,
+    CertLibraryLabel = 3206,
+    CertLibrary = 3207,
+    CertLibraryBtn = 3208,
+    CertMetadataLabel = 3209,
+    CertMetadata = 3210,
+    CertMetadataBtn = 3211,
 };
 
 // About box; its Ok button is IDOK.

@@ -1,5 +1,7 @@
 #include "ui/control_table.h"
 
+#include <commctrl.h>
+
 namespace vellumor {
 
 ControlClass ClassFor(ControlKind kind) {
@@ -34,6 +36,9 @@ ControlClass ClassFor(ControlKind kind) {
             return {L"Button", BS_GROUPBOX, 0};
         case ControlKind::RadioButton:
             return {L"Button", BS_AUTORADIOBUTTON, 0};
+        case ControlKind::ListView:
+            return {WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP,
+                    WS_EX_CLIENTEDGE};
     }
     return {L"Static", 0, 0};
 }

@@ -25,6 +25,7 @@ enum class ControlKind {
     ListBox,
     GroupBox,
     RadioButton,
+    ListView,  // report view: rows of columns under a header
 };
 
 inline constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;

@@ -12,7 +12,7 @@ bool FixedDialog::CreateDialogWindow(HINSTANCE instance, HWND owner, const Dialo
     // Sized and placed once the DPI is known; a popup window ignores CW_USEDEFAULT anyway.
     if (!CreateFrame(instance, {spec.className}, {spec.caption, spec.style, spec.exStyle, owner}))
         return false;
-    CreateControls(instance, spec.controls);
+    CreateControls(instance, spec.controls, spec.extraStyle);
     UINT dpi = GetDpiForWindow(owner ? owner : window());
     ApplyDpi(dpi ? dpi : kDesignDpi);
     return true;

@@ -23,6 +23,8 @@ class FixedDialog : public BaseWindow {
         LayoutSize client;  // at 96 DPI
         std::span<const FontSpec> fonts;
         std::span<const ControlEntry> controls;
+        // Styles a table entry needs beyond its kind's (a group's first button); may be null.
+        DWORD (*extraStyle)(const ControlEntry&) = nullptr;
     };
 
     FixedDialog() = default;

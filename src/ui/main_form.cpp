@@ -12,6 +12,7 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/window_placement.h"
 #include "ui/about_form.h"
+#include "ui/certificate_form.h"
 #include "ui/control_ids.h"
 #include "ui/control_text.h"
 #include "ui/main_form_controls.h"
@@ -398,11 +399,17 @@ void TMainForm::OnCommand(int id, int code) {
             if (code == EN_CHANGE && !unreadablePassword_.empty()) KeepUnreadablePassword(Text());
             [[fallthrough]];
         case ids::SignToolLocation:
-        case ids::PFXLocation:
         case ids::ProgramTitle:
         case ids::ProgramURL:
-            // SignToolLocationChange, PFXLocationChange, ProgramTitleChange, ProgramURLChange.
+            // SignToolLocationChange, ProgramTitleChange, ProgramURLChange.
             if (code == EN_CHANGE) services_->state.SetModified();
+            return;
+        case ids::PFXLocation:
+            // PFXLocationChange: the cue shows the certificate used instead while it is empty.
+            if (code == EN_CHANGE) {
+                services_->state.SetModified();
+                if (GetWindowTextLengthW(Control(ids::PFXLocation)) == 0) ShowCertificateCue();
+            }
             return;
         case ids::TimeStampLocation:
             // TimeStampLocationChange: typed, or picked from the drop-down.
@@ -459,6 +466,9 @@ void TMainForm::OnCommand(int id, int code) {
             break;
         case ids::Exit1:
             Exit1Click();
+            break;
+        case ids::Certificate1:
+            Certificate1Click();
             break;
         case ids::WebsiteFAQ1:
             WebsiteFAQ1Click();
@@ -528,6 +538,12 @@ void TMainForm::Saveas1Click() { services_->commands.SaveAs(); }
 
 void TMainForm::Exit1Click() { SendMessageW(window(), WM_CLOSE, 0, 0); }
 
+void TMainForm::Certificate1Click() {
+    if (!services_->certificateForm.ChooseCertificate(certificate_)) return;
+    services_->state.SetModified();
+    ShowCertificateCue();
+}
+
 void TMainForm::WebsiteFAQ1Click() { OpenFaqPage(services_->shell); }
 
 void TMainForm::About1Click() { services_->aboutForm.ShowModal(); }
@@ -560,6 +576,7 @@ ProjectValues TMainForm::ReadValues() const {
     values.sigPlace = static_cast<SignaturePlacement>(ChosenItem(0));
     values.sigHash = static_cast<SignatureHash>(ChosenItem(1));
     values.resultMsg = static_cast<ResultMessage>(ChosenItem(2));
+    values.certificate = certificate_;
     return values;
 }
 
@@ -580,6 +597,16 @@ void TMainForm::WriteValues(const ProjectValues& values) {
     ChooseItem(2, static_cast<int>(values.resultMsg) == 1 ? 1 : 0);
     fileList_->Replace(values.files);
     UpdateScrollWidth();
+    certificate_ = values.certificate;
+    ShowCertificateCue();
+}
+
+void TMainForm::ShowCertificateCue() {
+    const Text cue = CertificateCueText(certificate_, services_->certificates);
+    // Shown also while the field has the focus: the choice must stay in sight.
+    HWND field = Control(ids::PFXLocation);
+    SendMessageW(field, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(Wide(cue)));
+    InvalidateRect(field, nullptr, TRUE);
 }
 
 void TMainForm::KeepUnreadablePassword(Text value) {

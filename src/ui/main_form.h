@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "main_window/main_form_actions.h"
 #include "main_window/repeat_click.h"
+#include "platform/certificate_store.h"
 #include "platform/message_boxes.h"
 #include "platform/shell.h"
 #include "project/document_state.h"
@@ -29,6 +30,7 @@
 namespace vellumor {
 
 class TAboutForm;
+class TCertificateForm;
 class TTSForm;
 
 // The private message the window posts to itself at creation; it opens the project named
@@ -45,6 +47,8 @@ struct MainFormServices {
     SigningRun& signing;
     TTSForm& tsForm;
     TAboutForm& aboutForm;
+    TCertificateForm& certificateForm;
+    CertificateStore& certificates;  // names the chosen certificate in the PFX field's cue
     Shell& shell;
     // The command line after the program's own name.
     Text commandLine;
@@ -112,6 +116,7 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     void Save1Click();
     void Saveas1Click();
     void Exit1Click();
+    void Certificate1Click();
     void WebsiteFAQ1Click();
     void About1Click();
 
@@ -130,6 +135,8 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     // none) and shows, or takes away, the password field's hint about it.
     void KeepUnreadablePassword(Text value);
     void ShowUnreadablePasswordTip(HWND field, bool show);
+    // The PFX field's cue: the certificate used while the field is empty.
+    void ShowCertificateCue();
 
     HINSTANCE instance_ = nullptr;
     std::unique_ptr<MainFormServices> services_;
@@ -139,6 +146,8 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     // The chosen item of each radio group, so that a click on the item already chosen is
     // not taken for a change.
     std::array<int, 3> chosenItems_{0, 0, 0};
+    // The certificate used while the PFX field is empty: a project value no control holds.
+    CertificateChoice certificate_;
     // The text extent of every control at the current DPI (used for the labels, which are
     // as wide as their text and never narrower than designed); by table index.
     std::vector<SIZE> textExtents_;

@@ -98,12 +98,16 @@ inline constexpr MenuItemEntry kFileMenu[] = {
     {ids::New1, u"New"},           {ids::Open1, u"Open..."}, {ids::Save1, u"Save"},
     {ids::Saveas1, u"Save as..."}, {ids::Exit1, u"Exit"},
 };
+inline constexpr MenuItemEntry kOptionsMenu[] = {
+    {ids::Certificate1, u"Certificate..."},
+};
 inline constexpr MenuItemEntry kHelpMenu[] = {
     {ids::WebsiteFAQ1, u"Web site FAQ..."},
     {ids::About1, u"About..."},
 };
 inline constexpr MenuPopupEntry kMainMenu[] = {
     {u"File", kFileMenu},
+    {u"Options", kOptionsMenu},
     {u"Help", kHelpMenu},
 };
 

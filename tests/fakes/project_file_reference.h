@@ -61,6 +61,24 @@ inline ProjectValues ReferenceParse(std::string_view bytes, TextCodec& codec, Lo
                                                                 : SignaturePlacement::Primary;
     values.sigHash = IsYes(lookUp.Value(u"SignatureSHA256")) ? SignatureHash::Sha256 : SignatureHash::Sha1;
     values.resultMsg = IsYes(lookUp.Value(u"ResultVerbose")) ? ResultMessage::Verbose : ResultMessage::Normal;
+    auto upper = [](Text word) {
+        for (char16_t& c : word) {
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+        }
+        return word;
+    };
+    const Text kind = upper(lookUp.Value(u"Certificate"));
+    if (kind == u"STORE") {
+        values.certificate.kind = CertificateKind::Store;
+        values.certificate.thumbprint = lookUp.Value(u"CertificateThumbprint");
+        if (upper(lookUp.Value(u"CertificateStore")) == u"LOCALMACHINE") {
+            values.certificate.store = StoreLocation::LocalMachine;
+        }
+    } else if (kind == u"CLOUD") {
+        values.certificate.kind = CertificateKind::Cloud;
+        values.certificate.signingLibrary = lookUp.Value(u"SigningLibrary");
+        values.certificate.metadataFile = lookUp.Value(u"SigningMetadata");
+    }
     return values;
 }
 

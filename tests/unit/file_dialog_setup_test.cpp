@@ -14,7 +14,7 @@ TEST(FileDialogSetupsTest, ParseFilter) {
     EXPECT_EQ(ParseFilter(u"a|b|dangling"), (std::vector<FileFilter>{{u"a", u"b"}}));
 }
 
-TEST(FileDialogSetupsTest, TheFiveDialogs) {
+TEST(FileDialogSetupsTest, EveryDialog) {
     struct Case {
         FileDialogKind kind;
         Text title;
@@ -45,6 +45,18 @@ TEST(FileDialogSetupsTest, TheFiveDialogs) {
          true},
         {FileDialogKind::ProjectOpen, u"Open Project File", project, u"vl", false, false},
         {FileDialogKind::ProjectSave, u"Save Project File", project, u"vl", true, false},
+        {FileDialogKind::SigningLibrary,
+         u"Locate the signing library",
+         {{u"Signing libraries (*.dll)", u"*.dll"}, {u"All files (*.*)", u"*.*"}},
+         u"",
+         false,
+         false},
+        {FileDialogKind::SigningMetadata,
+         u"Locate the metadata file",
+         {{u"Metadata files (*.json)", u"*.json"}, {u"All files (*.*)", u"*.*"}},
+         u"",
+         false,
+         false},
     };
     for (const Case& c : cases) {
         FileDialogSetup setup = DialogSetup(c.kind);

@@ -333,5 +333,104 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"Utf8SystemAscii", 65001, Sample(), true}),
     [](const ::testing::TestParamInfo<RoundTripCase>& param) { return std::string(param.param.name); });
 
+// --- The chosen certificate ------------------------------------------------------------------
+
+const char kTodaysProject[] =
+    "SignTool=C:\\SDK\\signtool.exe\r\n"
+    "PFX=\r\n"
+    "Password=\r\n"
+    "TimeStamp=http://ts.example.com\r\n"
+    "TimeStampRFC3161=Yes\r\n"
+    "TimeStampSHA256=No\r\n"
+    "ClipPassword=No\r\n"
+    "ProgramTitle=Tool\r\n"
+    "ProgramURL=\r\n"
+    "File1=C:\\out\\a.exe\r\n"
+    "SignatureAppended=No\r\n"
+    "SignatureSHA256=Yes\r\n"
+    "ResultVerbose=No\r\n";
+
+std::optional<std::string> Compose(const ProjectValues& values) {
+    testing::FakeTextCodec codec;
+    testing::FakeDataProtection protection;
+    return ComposeProjectFile(values, codec, protection);
+}
+
+ProjectValues ParseBytes(const std::string& bytes) {
+    testing::FakeTextCodec codec;
+    testing::FakeLocaleCompare compare;
+    testing::FakeDataProtection protection;
+    return ParseProjectFile(bytes, codec, compare, protection);
+}
+
+TEST(CertificateKeysTest, AProjectWithoutThemSavesByteForByteAsBefore) {
+    const ProjectValues values = ParseBytes(kTodaysProject);
+    EXPECT_EQ(values.certificate, CertificateChoice());
+    EXPECT_EQ(Compose(values), std::string(kTodaysProject));
+}
+
+TEST(CertificateKeysTest, FollowResultVerboseWithOnlyTheChosenKindsKeys) {
+    const Text thumbprint = u"00112233445566778899AABBCCDDEEFF00112233";
+    struct Case {
+        const char* name;
+        CertificateChoice choice;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"current user's store", StoreCertificate(thumbprint, StoreLocation::CurrentUser),
+         "Certificate=Store\r\nCertificateThumbprint=00112233445566778899AABBCCDDEEFF00112233\r\n"
+         "CertificateStore=CurrentUser\r\n"},
+        {"machine store", StoreCertificate(thumbprint, StoreLocation::LocalMachine),
+         "Certificate=Store\r\nCertificateThumbprint=00112233445566778899AABBCCDDEEFF00112233\r\n"
+         "CertificateStore=LocalMachine\r\n"},
+        {"cloud", CloudSigning(u" C:\\Cloud\\sign.dll", u"C:\\Cloud\\job=1.json "),
+         "Certificate=Cloud\r\nSigningLibrary= C:\\Cloud\\sign.dll\r\nSigningMetadata=C:\\Cloud\\job=1.json "
+         "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectValues values = ParseBytes(kTodaysProject);
+        values.certificate = c.choice;
+        const std::optional<std::string> bytes = Compose(values);
+        EXPECT_EQ(bytes, kTodaysProject + c.lines);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(ParseBytes(*bytes), values);
+    }
+}
+
+TEST(CertificateKeysTest, ReadAsTheFileHasThemAndUnknownChoicesAsTheDefault) {
+    const Text thumbprint = u"00112233445566778899aabbccddeeff00112233";
+    struct Case {
+        const char* name;
+        Text lines;
+        CertificateChoice choice;
+    };
+    const Case cases[] = {
+        {"store, any letter case",
+         u"certificate=STORE\r\nCertificateStore=localmachine\r\nCertificateThumbprint=" + thumbprint,
+         StoreCertificate(thumbprint, StoreLocation::LocalMachine)},
+        {"unknown store is the user's",
+         u"Certificate=Store\r\nCertificateStore=Root\r\nCertificateThumbprint=" + thumbprint,
+         StoreCertificate(thumbprint, StoreLocation::CurrentUser)},
+        // Kept as read, so that the run can say the certificate is not in the store.
+        {"a thumbprint that is none", u"Certificate=Store\r\nCertificateThumbprint=\" & calc",
+         StoreCertificate(u"\" & calc", StoreLocation::CurrentUser)},
+        {"cloud ignores the store keys",
+         u"Certificate=Cloud\r\nCertificateThumbprint=" + thumbprint +
+             u"\r\nSigningLibrary=C:\\s.dll\r\nSigningMetadata=C:\\m.json",
+         CloudSigning(u"C:\\s.dll", u"C:\\m.json")},
+        {"store ignores the cloud keys", u"Certificate=Store\r\nSigningLibrary=C:\\s.dll",
+         StoreCertificate(Text(), StoreLocation::CurrentUser)},
+        {"unknown choice", u"Certificate=Token\r\nCertificateThumbprint=" + thumbprint, CertificateChoice()},
+        {"padded choice", u"Certificate= Cloud\r\nSigningLibrary=C:\\s.dll", CertificateChoice()},
+        {"no choice", u"SigningLibrary=C:\\s.dll\r\nCertificateThumbprint=" + thumbprint,
+         CertificateChoice()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.lines).certificate, c.choice);
+    }
+}
+
 }  // namespace
 }  // namespace vellumor

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "fakes/certificate_fakes.h"
 #include "fakes/fakes.h"
 #include "fakes/signing_fakes.h"
 #include "signing/sign_command.h"
@@ -32,7 +33,7 @@ class SigningRunTest : public ::testing::Test {
         values.files = {u"C:\\a.exe", u"C:\\b.exe", u"C:\\c.exe"};
     }
 
-    bool Run() { return SigningRun(fs, processor, clipboard, boxes).Run(values); }
+    bool Run() { return SigningRun(fs, processor, clipboard, boxes, certificates).Run(values); }
 
     Text Params(const Text& options, const Text& file) {
         return kSignToolPrefix + options + u"\"" + file + u"\"";
@@ -46,6 +47,7 @@ class SigningRunTest : public ::testing::Test {
     FakeCommandProcessor processor;
     FakeClipboard clipboard;
     FakeMessageBoxes boxes;
+    testing::FakeCertificateStore certificates;
     ProjectValues values;
 };
 
@@ -290,7 +292,7 @@ TEST_F(SigningRunTest, ValuesThatCannotBeQuotedAreRefusedInCommandLineOrder) {
         refused.clipPassword = true;
         c.set(refused);
         boxes.shown.clear();
-        EXPECT_FALSE(SigningRun(fs, processor, clipboard, boxes).Run(refused));
+        EXPECT_FALSE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(refused));
         EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, c.message}}));
     }
     EXPECT_TRUE(processor.started.empty());
@@ -346,6 +348,105 @@ TEST_F(SigningRunTest, CheckedExistenceUsesTheTrimmedPfxPath) {
     ASSERT_EQ(processor.started.size(), 1u);
     EXPECT_EQ(processor.started[0],
               Line(kBatch, Params(u"/f \"C:\\certs\\my.pfx\" /fd sha1 ", u"C:\\a.exe")));
+}
+
+// --- The certificate chosen in place of SignTool's own choice -----------------------------
+
+const Text kThumbprint = u"00112233445566778899AABBCCDDEEFF00112233";
+const Text kSignToolSign = u"\"C:\\sdk\\signtool.exe\" sign ";
+
+CertificateInfo Listed(const Text& thumbprint, StoreLocation store) {
+    CertificateInfo info;
+    info.issuedTo = u"Tarnwick";
+    info.thumbprint = thumbprint;
+    info.store = store;
+    return info;
+}
+
+TEST_F(SigningRunTest, TheChosenCertificateTakesThePlaceOfAutomaticChoice) {
+    values.files = {u"C:\\a.exe", u"C:\\b.exe"};
+    certificates.certificates = {Listed(kThumbprint, StoreLocation::CurrentUser),
+                                 Listed(kThumbprint, StoreLocation::LocalMachine)};
+    fs.files.insert({u"C:\\Cloud\\sign.dll", u"C:\\Cloud\\job.json"});
+    struct Case {
+        const char* name;
+        CertificateChoice choice;
+        Text options;
+    };
+    const Case cases[] = {
+        {"user store", StoreCertificate(kThumbprint, StoreLocation::CurrentUser),
+         u"/sha1 " + kThumbprint + u" "},
+        {"machine store", StoreCertificate(kThumbprint, StoreLocation::LocalMachine),
+         u"/sha1 " + kThumbprint + u" /sm "},
+        {"cloud", CloudSigning(u"C:\\Cloud\\sign.dll ", u" C:\\Cloud\\job.json"),
+         u"/dlib \"C:\\Cloud\\sign.dll\" /dmdf \"C:\\Cloud\\job.json\" "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        processor.started.clear();
+        values.certificate = c.choice;
+        values.timeStampLocation = u"http://ts.example/";
+        EXPECT_TRUE(Run());
+        EXPECT_TRUE(boxes.shown.empty());
+        const Text rest = u"/t \"http://ts.example/\" /fd sha1 ";
+        EXPECT_EQ(processor.started,
+                  (std::vector<Text>{Line(kBatch, kSignToolSign + c.options + rest + u"\"C:\\a.exe\""),
+                                     Line(kBatch, kSignToolSign + c.options + rest + u"\"C:\\b.exe\"")}));
+    }
+}
+
+// A certificate that cannot sign ends the run after the PFX check and before the batch
+// file is looked for; the clipboard stays untouched and nothing starts.
+TEST_F(SigningRunTest, ACertificateThatCannotSignStartsNothing) {
+    values.files = {u"C:\\a.exe"};
+    values.pfxPassword = u"secret";
+    values.clipPassword = true;
+    fs.files.erase(kBatch);
+    fs.files.insert(u"C:\\Cloud\\sign.dll");
+    certificates.certificates = {Listed(kThumbprint, StoreLocation::CurrentUser)};
+    const Text gone = u"The chosen certificate is no longer in the certificate store";
+    struct Case {
+        const char* name;
+        CertificateChoice choice;
+        Text message;
+    };
+    const Case cases[] = {
+        {"removed", StoreCertificate(u"FFFF" + kThumbprint.substr(4), StoreLocation::CurrentUser), gone},
+        {"in the other store", StoreCertificate(kThumbprint, StoreLocation::LocalMachine), gone},
+        {"not a thumbprint", StoreCertificate(kThumbprint + u" /a", StoreLocation::CurrentUser), gone},
+        {"empty thumbprint", StoreCertificate(Text(), StoreLocation::CurrentUser), gone},
+        {"library missing", CloudSigning(u" C:\\Cloud\\gone.dll", u"C:\\Cloud\\job.json"),
+         u"Cannot find C:\\Cloud\\gone.dll"},
+        {"metadata missing", CloudSigning(u"C:\\Cloud\\sign.dll", u"C:\\Cloud\\job.json "),
+         u"Cannot find C:\\Cloud\\job.json"},
+        {"found: the batch file check comes next", StoreCertificate(kThumbprint, StoreLocation::CurrentUser),
+         u"Cannot find " + kBatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        values.certificate = c.choice;
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, c.message}}));
+        EXPECT_TRUE(processor.started.empty());
+        EXPECT_TRUE(clipboard.written.empty());
+    }
+}
+
+TEST_F(SigningRunTest, APfxFileWinsOverTheChosenCertificate) {
+    values.files = {u"C:\\a.exe"};
+    fs.files.insert(u"C:\\certs\\my.pfx");
+    values.pfxLocation = u"C:\\certs\\my.pfx";
+    for (const CertificateChoice& choice : {StoreCertificate(u"not checked", StoreLocation::LocalMachine),
+                                            CloudSigning(u"C:\\gone.dll", Text())}) {
+        processor.started.clear();
+        values.certificate = choice;
+        EXPECT_TRUE(Run());
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(
+            processor.started,
+            (std::vector<Text>{Line(kBatch, Params(u"/f \"C:\\certs\\my.pfx\" /fd sha1 ", u"C:\\a.exe"))}));
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fakes/fakes.h"
 #include "fakes/signing_fakes.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/windows_certificate_store.h"
 #include "signing/signing_run.h"
 
 namespace vellumor::win32 {
@@ -163,7 +164,8 @@ TEST(SigningRunClipboardTest, HeldClipboardEndsTheRunInTheGeneralErrorBox) {
     WindowsClipboard clipboard;
     HeldClipboard other(3000);
     ASSERT_TRUE(other.held());
-    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes).Run(values));
+    WindowsCertificateStore certificates;
+    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes, certificates).Run(values));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, testing::FakeMessageBoxes::Shown::Failure);
     EXPECT_FALSE(boxes.shown[0].message.empty());

@@ -14,6 +14,7 @@
 
 #include "fakes/fakes.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_file_system.h"
@@ -115,7 +116,8 @@ class SigningThroughCmdTest : public ::testing::Test {
     bool Run() {
         WindowsCommandProcessor processor;
         WindowsClipboard clipboard;
-        return SigningRun(fs, processor, clipboard, boxes).Run(values);
+        WindowsCertificateStore certificates;
+        return SigningRun(fs, processor, clipboard, boxes, certificates).Run(values);
     }
 
     WindowsFileSystem fs;

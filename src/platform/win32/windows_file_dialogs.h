@@ -1,5 +1,5 @@
 #pragma once
-// The main window's five file dialogs, shown as the system's common item dialogs (or as the
+// The program's file dialogs, shown as the system's common item dialogs (or as the
 // older common dialogs where those cannot be created). Each dialog remembers the filter
 // that was selected when a file was last chosen in it.
 
@@ -37,7 +37,7 @@ class WindowsFileDialogs : public FileDialogs {
     HWND owner_ = nullptr;
     Style style_ = Style::ItemDialog;
     // One-based, as both dialog kinds count their filters; one per FileDialogKind.
-    std::array<UINT, 5> filterIndex_{1, 1, 1, 1, 1};
+    std::array<UINT, 7> filterIndex_{1, 1, 1, 1, 1, 1, 1};
 };
 
 }  // namespace vellumor::win32
