@@ -145,6 +145,7 @@ ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtectio
     values.sigPlace = yes(k::kSignatureAppended) ? SignaturePlacement::Appended : SignaturePlacement::Primary;
     values.sigHash = yes(k::kSignatureSha256) ? SignatureHash::Sha256 : SignatureHash::Sha1;
     values.resultMsg = yes(k::kResultVerbose) ? ResultMessage::Verbose : ResultMessage::Normal;
+    values.oneRun = yes(k::kOneRun);
     // Each entry found is a distinct key of the index, so there are never more of them than
     // keys; the bound keeps that true even for a comparison that equated two numbers.
     Text key(project_keys::kFilePrefix);
@@ -190,6 +191,9 @@ Text ProjectFileText(const ProjectValues& values, TextView passwordValue) {
     add(k::kSignatureAppended, YesNo(values.sigPlace == SignaturePlacement::Appended));
     add(k::kSignatureSha256, YesNo(values.sigHash == SignatureHash::Sha256));
     add(k::kResultVerbose, YesNo(values.resultMsg == ResultMessage::Verbose));
+    // Keys newer than the format are left out at their default, so that a project that does
+    // not use them is saved byte for byte as before and older readers see nothing new.
+    if (values.oneRun) add(k::kOneRun, YesNo(true));
     return text;
 }
 

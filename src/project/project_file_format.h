@@ -31,6 +31,7 @@ inline constexpr TextView kFilePrefix = u"File";  // File1, File2, ...
 inline constexpr TextView kSignatureAppended = u"SignatureAppended";
 inline constexpr TextView kSignatureSha256 = u"SignatureSHA256";
 inline constexpr TextView kResultVerbose = u"ResultVerbose";
+inline constexpr TextView kOneRun = u"OneRun";  // written only when on
 }  // namespace project_keys
 
 // "File" followed by n in decimal, without leading zeros.

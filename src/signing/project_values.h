@@ -27,6 +27,9 @@ struct ProjectValues {
     SignaturePlacement sigPlace = SignaturePlacement::Primary;
     SignatureHash sigHash = SignatureHash::Sha1;
     ResultMessage resultMsg = ResultMessage::Normal;
+    // SignTool gets every file in one run (or as few runs as one command line allows)
+    // instead of one run per file.
+    bool oneRun = false;
 
     bool operator==(const ProjectValues&) const = default;
 };

@@ -59,6 +59,7 @@ inline ProjectValues ReferenceParse(std::string_view bytes, TextCodec& codec, Lo
                                                                 : SignaturePlacement::Primary;
     values.sigHash = IsYes(lookUp.Value(u"SignatureSHA256")) ? SignatureHash::Sha256 : SignatureHash::Sha1;
     values.resultMsg = IsYes(lookUp.Value(u"ResultVerbose")) ? ResultMessage::Verbose : ResultMessage::Normal;
+    values.oneRun = IsYes(lookUp.Value(u"OneRun"));
     return values;
 }
 
