@@ -18,7 +18,7 @@ class InstalledKits {
 
     // The value KitsRoot10 under HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows Kits\Installed
     // Roots, read only, from either registry view: the folder the Windows 10 and later SDKs
-    // are installed under. Nothing when it is missing or not text.
+    // are installed under. Nothing when it is missing or not plain text.
     virtual std::optional<Text> KitsRoot() = 0;
 
     // The names of the folders directly inside this one, in no particular order; empty when
