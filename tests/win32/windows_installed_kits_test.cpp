@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/sdk_signtool_folder.h"
+#include "signing/sdk_signtool_folder.h"
 #include "platform/win32/wide.h"
 #include "test_files.h"
 

@@ -1,4 +1,4 @@
-#include "core/sdk_signtool_folder.h"
+#include "signing/sdk_signtool_folder.h"
 
 #include <algorithm>
 #include <vector>
