@@ -1,52 +1,112 @@
 @echo off
+setlocal EnableExtensions DisableDelayedExpansion
 rem Runs one SignTool command line in this console window. The parameters are that command
 rem line: the quoted path of SignTool.exe first, then "sign", the options, and last the
-rem quoted file to sign.
+rem quoted file to sign. The program starts this file through cmd.exe with AutoRun skipped,
+rem command extensions on and delayed expansion off, and quotes every value it passes.
 rem
 rem cmd.exe has already read the parameters once when it started this file: inside double
-rem quotes &, |, <, > and ^ stayed literal, but a percent-enclosed name of a defined
-rem environment variable was replaced by its value. Here they are only used whole, to run
-rem the command, and one by one between double quotes with delayed expansion off, so
-rem nothing in them is read a second time. (No percent sign in these comments: cmd.exe
-rem expands them even in a rem line.)
+rem quotes &, |, <, > and ^ stayed literal. Here they are only used whole, to run the
+rem command, and one by one between double quotes with delayed expansion off, so nothing in
+rem them is read a second time. (No percent sign in these comments: cmd.exe expands them
+rem even in a rem line.)
+rem
+rem The current folder may be anybody's, say the folder of a downloaded project, and cmd.exe
+rem looks there for a program before it looks along PATH: every program this file runs
+rem besides SignTool is named by its full path in the system folder, and only commands built
+rem into cmd.exe are used by name.
 rem
 rem Timestamp services fail often and briefly: when SignTool fails with exit code 1 (the
-rem file is left unchanged) and the command asks for a timestamp (/t or /tr), the same
-rem command runs again, at most twice more, after a pause of about 10 seconds.
+rem file is left unchanged), the command asks for a timestamp (an unquoted /t or /tr) and
+rem SignTool's own output says that the timestamp failed, the same command runs again, at
+rem most twice more, after a pause of about 10 seconds. Any other failure ends the run at
+rem once: trying a wrong password or PIN again can lock a hardware token. To tell the two
+rem apart, SignTool's output goes to a file in a new folder of the user's own TEMP folder
+rem and is shown when SignTool has finished; the folder is removed before the result.
 rem
 rem For tests only:
 rem   VELLUMOR_TEST_RETRY_SECONDS  seconds to wait before trying again, instead of 10
 rem   VELLUMOR_TEST_NO_PAUSE       when defined, the window never waits for a key
-setlocal
+
+rem A variable set in the environment hides the dynamic one of the same name: without
+rem these, a set ERRORLEVEL would stand in for SignTool's exit code.
+set "ERRORLEVEL="
+set "RANDOM="
+
 set "STAMPEL_TIMESTAMP="
 :scan
-if "%~1"=="" goto scanned
-if /i "%~1"=="/t" set "STAMPEL_TIMESTAMP=1"
-if /i "%~1"=="/tr" set "STAMPEL_TIMESTAMP=1"
+if "%~1"=="" goto blank
+if /i "%~1"=="/t" goto switch
+if /i "%~1"=="/tr" goto switch
+goto next
+:switch
+rem Here the parameter holds nothing but the switch and perhaps quotes, so it is safe to
+rem use unquoted: the switch counts only when it was not written as a quoted value.
+if /i %1==/t set "STAMPEL_TIMESTAMP=1"
+if /i %1==/tr set "STAMPEL_TIMESTAMP=1"
+goto next
+:blank
+rem An empty quoted value does not end the list, only the end of the parameters does.
+if [%1]==[] goto scanned
+:next
 shift
 goto scan
 :scanned
+
 set "STAMPEL_DELAY=10"
 if defined VELLUMOR_TEST_RETRY_SECONDS set /a "STAMPEL_DELAY=VELLUMOR_TEST_RETRY_SECONDS"
 set "STAMPEL_ATTEMPT=1"
 
+rem A folder that did not exist before, so that no file planted there is read or written.
+rem Without one, SignTool still runs, showing its output directly, but is not tried again.
+set "STAMPEL_FOLDER="
+set "STAMPEL_LOG="
+if not defined TEMP goto sign
+set "STAMPEL_TRIES=0"
+:make_folder
+set /a "STAMPEL_TRIES+=1"
+set "STAMPEL_FOLDER=%TEMP%\Stampel-%RANDOM%-%RANDOM%"
+md "%STAMPEL_FOLDER%" >nul 2>&1 && goto folder_made
+if %STAMPEL_TRIES% LSS 10 goto make_folder
+set "STAMPEL_FOLDER="
+goto sign
+:folder_made
+set "STAMPEL_LOG=%STAMPEL_FOLDER%\signtool.txt"
+
 :sign
 rem shift does not change the whole parameter list: it is still the command line.
+if not defined STAMPEL_LOG goto sign_in_view
+%* >"%STAMPEL_LOG%" 2>&1
+set "STAMPEL_CODE=%ERRORLEVEL%"
+type "%STAMPEL_LOG%"
+goto signed_once
+:sign_in_view
 %*
 set "STAMPEL_CODE=%ERRORLEVEL%"
+:signed_once
 if not "%STAMPEL_CODE%"=="1" goto result
 if not defined STAMPEL_TIMESTAMP goto result
+if not defined STAMPEL_LOG goto result
 if %STAMPEL_ATTEMPT% GEQ 3 goto result
+rem Only the start of SignTool's own error lines counts, split into words at spaces and
+rem colons: the rest of such a line, a file name with the word timestamp in it say, does not.
+set "STAMPEL_BUSY="
+for /f "usebackq tokens=1-11 delims=: " %%a in ("%STAMPEL_LOG%") do (
+    if "%%a %%b %%c %%d %%e %%f %%g %%h %%i"=="SignTool Error An error occurred while attempting to timestamp" set "STAMPEL_BUSY=1"
+    if "%%a %%b %%c %%d %%e %%f %%g %%h %%i %%j %%k"=="SignTool Error The specified timestamp server either could not be reached" set "STAMPEL_BUSY=1"
+)
+if not defined STAMPEL_BUSY goto result
 set /a "STAMPEL_ATTEMPT+=1"
-echo.
-echo SignTool failed; the timestamp service may be busy. Attempt %STAMPEL_ATTEMPT% of 3 in %STAMPEL_DELAY% seconds...
+echo:
+echo Timestamping failed; the timestamp service may be busy. Attempt %STAMPEL_ATTEMPT% of 3 in %STAMPEL_DELAY% seconds...
 rem timeout.exe refuses redirected input; ping waits about a second between its echoes.
 set /a "STAMPEL_PINGS=STAMPEL_DELAY+1"
-if %STAMPEL_DELAY% GTR 0 ping -n %STAMPEL_PINGS% 127.0.0.1 >nul 2>&1
+if %STAMPEL_DELAY% GTR 0 "%SystemRoot%\System32\ping.exe" -n %STAMPEL_PINGS% 127.0.0.1 >nul 2>&1
 goto sign
 
 :result
-echo.
+if defined STAMPEL_FOLDER rd /s /q "%STAMPEL_FOLDER%" >nul 2>&1
+echo:
 if "%STAMPEL_CODE%"=="0" goto signed
 if "%STAMPEL_CODE%"=="2" goto warnings
 echo FAILED: SignTool exit code %STAMPEL_CODE%. The file was not signed.

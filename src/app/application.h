@@ -8,6 +8,7 @@
 #include "core/main_window_actions.h"
 #include "core/remembered_folders.h"
 #include "platform/win32/windows_clipboard.h"
+#include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_data_protection.h"
 #include "platform/win32/windows_file_dialogs.h"
 #include "platform/win32/windows_file_storage.h"
@@ -51,7 +52,8 @@ class Application {
     Text commandLine_;
 
     win32::WindowsFileSystem fileSystem_;
-    win32::WindowsShell shell_;
+    win32::WindowsShell shell_;                        // web pages
+    win32::WindowsCommandProcessor commandProcessor_;  // the signing run's batch files
     win32::WindowsClipboard clipboard_;
     win32::WindowsMessageBoxes boxes_;
     win32::WindowsFileDialogs dialogs_;
@@ -73,7 +75,7 @@ class Application {
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
     MainWindowActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
-    SigningRun signing_{fileSystem_, shell_, clipboard_, boxes_};
+    SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_};
 };
 
 }  // namespace vellumor

@@ -5,7 +5,14 @@
 //   VELLUMOR_FAKE_SIGNTOOL_RECORD  the record file; one UTF-8 line per call
 //   VELLUMOR_FAKE_SIGNTOOL_EXITS   exit codes for the first, second, ... call, comma
 //                                  separated ("1,0": fail once, then succeed); 0 after that
+//   VELLUMOR_FAKE_SIGNTOOL_ERRORS  what SignTool says on its error output in each call,
+//                                  comma separated like the exit codes: "timestamp" or
+//                                  "unreachable" (its two ways of telling that timestamping
+//                                  failed), "password" (a wrong PFX password); nothing
+//                                  when empty or missing
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,35 +53,71 @@ int EarlierCalls(const std::wstring& record) {
     return lines;
 }
 
-int ExitCodeForCall(const std::wstring& codes, int call) {
+// The entry for this call of a comma-separated list; empty past its end.
+std::wstring EntryForCall(const std::wstring& list, int call) {
     size_t start = 0;
-    for (int i = 0; start <= codes.size(); ++i) {
-        size_t end = codes.find(L',', start);
-        if (end == std::wstring::npos) end = codes.size();
-        if (i == call) return std::wcstol(codes.substr(start, end - start).c_str(), nullptr, 10);
+    for (int i = 0; start <= list.size(); ++i) {
+        size_t end = list.find(L',', start);
+        if (end == std::wstring::npos) end = list.size();
+        if (i == call) return list.substr(start, end - start);
         start = end + 1;
     }
-    return 0;
+    return std::wstring();
+}
+
+// The file to sign comes last, as SignTool expects it.
+std::wstring LastArgument() {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments) return std::wstring();
+    std::wstring last = count > 1 ? arguments[count - 1] : L"";
+    LocalFree(arguments);
+    return last;
+}
+
+// SignTool's own words, each line starting at the beginning of a line as it prints them; the
+// file name follows the error in the same line.
+void PrintError(const std::wstring& kind) {
+    const std::string file = Utf8(LastArgument());
+    if (kind == L"timestamp") {
+        std::fprintf(stderr, "SignTool Error: An error occurred while attempting to timestamp: %s\n",
+                     file.c_str());
+    } else if (kind == L"unreachable") {
+        std::fprintf(stderr,
+                     "SignTool Error: The specified timestamp server either could not be reached or\n"
+                     "        returned an invalid response.\n");
+    } else if (kind == L"password") {
+        std::fprintf(stderr,
+                     "SignTool Error: The specified PFX password is not correct.\n"
+                     "SignTool Error: An error occurred while attempting to sign: %s\n",
+                     file.c_str());
+    }
 }
 
 }  // namespace
 
 int main() {
     const std::wstring record = Environment(L"VELLUMOR_FAKE_SIGNTOOL_RECORD");
-    const std::wstring codes = Environment(L"VELLUMOR_FAKE_SIGNTOOL_EXITS");
     const int call = record.empty() ? 0 : EarlierCalls(record);
-    const int code = codes.empty() ? 0 : ExitCodeForCall(codes, call);
+    const int code =
+        std::wcstol(EntryForCall(Environment(L"VELLUMOR_FAKE_SIGNTOOL_EXITS"), call).c_str(), nullptr, 10);
 
     if (!record.empty()) {
         // Appending in one write keeps lines whole when several copies run at once.
         HANDLE file = CreateFileW(record.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 99;
-        const std::string line = Utf8(GetCommandLineW()) + "\n";
+        // cmd.exe leaves the spaces before a redirection at the end of the command line; outside
+        // quotes they belong to no argument, so the record leaves them out.
+        std::wstring commandLine = GetCommandLineW();
+        commandLine.erase(commandLine.find_last_not_of(L" \t") + 1);
+        const std::string line = Utf8(commandLine) + "\n";
         DWORD written = 0;
         WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         CloseHandle(file);
     }
     std::printf("fake SignTool: call %d, exit code %d\n", call + 1, code);
+    std::fflush(stdout);
+    PrintError(EntryForCall(Environment(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS"), call));
     return code;
 }

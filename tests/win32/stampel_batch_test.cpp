@@ -1,6 +1,7 @@
-// The two batch files on their own, run by cmd.exe as the shell runs them, with their
-// console output captured: retries of a failed timestamp, the closing line, and whether
-// the window waits for a key.
+// The two batch files on their own, run by the system's cmd.exe with the switches the program
+// uses, with their console output captured: retries of a failed timestamp and nothing else,
+// SignTool's output, the closing line, whether the window waits for a key, and that nothing
+// in the current folder or the environment takes the place of what the batch file runs.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 
 #include "core/text.h"
 #include "platform/win32/wide.h"
+#include "signing/sign_command.h"
 #include "test_files.h"
 
 namespace vellumor::win32 {
@@ -18,6 +20,7 @@ namespace {
 using test_files::FromLinux;
 using test_files::ReadFileBytes;
 using test_files::TempFolder;
+using test_files::WriteFileBytes;
 
 // Lines without their ends; blank lines left out.
 std::vector<std::string> TextLines(const std::string& bytes) {
@@ -29,7 +32,7 @@ std::vector<std::string> TextLines(const std::string& bytes) {
 }
 
 class HandleCloser {
-public:
+  public:
     explicit HandleCloser(HANDLE handle) : handle_(handle) {}
     ~HandleCloser() {
         if (handle_ != INVALID_HANDLE_VALUE && handle_) CloseHandle(handle_);
@@ -38,7 +41,7 @@ public:
     HandleCloser& operator=(const HandleCloser&) = delete;
     HANDLE get() const { return handle_; }
 
-private:
+  private:
     HANDLE handle_;
 };
 
@@ -49,9 +52,10 @@ struct BatchResult {
 };
 
 class StampelBatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        work = TempFolder() + u"batch test " + Utf8ToText(std::to_string(GetTickCount())) + u"\\";
+        userTemp = TempFolder();
+        work = userTemp + u"batch test " + Utf8ToText(std::to_string(GetTickCount())) + u"\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(work), nullptr));
         signTool = work + u"sign tool.exe";
         ASSERT_TRUE(
@@ -60,22 +64,33 @@ protected:
         SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_RECORD", Wide(record));
         SetEnvironmentVariableW(L"VELLUMOR_TEST_RETRY_SECONDS", L"0");
         SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", L"1");
+        SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS", nullptr);
+        // The batch file's own TEMP folder, with characters cmd.exe reads as commands outside
+        // quotes, to see that it is used safely and left empty.
+        temp = work + u"temp & (x86)";
+        ASSERT_TRUE(CreateDirectoryW(Wide(temp), nullptr));
+        SetEnvironmentVariableW(L"TEMP", Wide(temp));
+        SetEnvironmentVariableW(L"TMP", Wide(temp));
     }
 
-    // Runs the batch file the way ShellExecuteW has cmd.exe run it, with the parameters
-    // after the quoted SignTool path, and a key ready on the input for a pause.
-    BatchResult RunBatch(const char16_t* batch, const Text& options, const std::string& exitCodes) {
+    void TearDown() override {
+        SetEnvironmentVariableW(L"TEMP", Wide(userTemp));
+        SetEnvironmentVariableW(L"TMP", Wide(userTemp));
+    }
+
+    // Runs the batch file the way the program has cmd.exe run it, with the parameters after
+    // the quoted SignTool path, in the given current folder (the test's when empty), and a
+    // key ready on the input for a pause. errors: what SignTool says in each call.
+    BatchResult RunBatch(const char16_t* batch, const Text& options, const std::string& exitCodes,
+                         const std::string& errors = "", const Text& currentFolder = Text()) {
         SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_EXITS", Wide(Utf8ToText(exitCodes)));
+        SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS", Wide(Utf8ToText(errors)));
         // Fresh files for every run: a console helper of the previous run may still hold its
         // handles for a moment, and a reused output file would then show the old output.
         const Text run = Utf8ToText(std::to_string(++runs));
         const Text input = work + u"input " + run + u".txt";
         const Text output = work + u"output " + run + u".txt";
-        {
-            HandleCloser file(CreateFileW(Wide(input), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-            DWORD written = 0;
-            WriteFile(file.get(), "\r\n\r\n", 4, &written, nullptr);
-        }
+        EXPECT_TRUE(WriteFileBytes(input, "\r\n\r\n"));
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HandleCloser in(
             CreateFileW(Wide(input), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING, 0, nullptr));
@@ -93,11 +108,12 @@ protected:
         startup.hStdOutput = out.get();
         startup.hStdError = out.get();
         const Text batchPath = FromLinux(VELLUMOR_SOURCE_DIR "/resources/") + batch;
-        std::wstring commandLine = ToWide(u"cmd.exe /s /c \"\"" + batchPath + u"\" \"" + signTool +
-                                          u"\" sign /a " + options + u"\"C:\\app.exe\"\"");
+        std::wstring commandLine = ToWide(
+            CommandProcessorLine(batchPath, u"\"" + signTool + u"\" sign /a " + options + Quoted(file)));
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                            nullptr, &startup, &process)) {
+        if (!CreateProcessW(Wide(SystemFolder() + u"\\cmd.exe"), commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW, nullptr, currentFolder.empty() ? nullptr : Wide(currentFolder),
+                            &startup, &process)) {
             ADD_FAILURE() << "cmd.exe not started: " << TextToUtf8(ErrorText(GetLastError()));
             return result;
         }
@@ -114,60 +130,157 @@ protected:
     }
 
     std::string Command(const Text& options) {
-        return TextToUtf8(u"\"" + signTool + u"\" sign /a " + options + u"\"C:\\app.exe\"");
+        return TextToUtf8(u"\"" + signTool + u"\" sign /a " + options + Quoted(file));
+    }
+
+    static Text Quoted(const Text& value) { return u"\"" + value + u"\""; }
+
+    static Text SystemFolder() {
+        wchar_t buffer[MAX_PATH];
+        return FromWide(std::wstring_view(buffer, GetSystemDirectoryW(buffer, MAX_PATH)));
+    }
+
+    // What is left in the batch file's TEMP folder.
+    std::vector<std::string> TempEntries() {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(Wide(temp + u"\\*"), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do {
+            const std::string name = TextToUtf8(FromWide(found.cFileName));
+            if (name != "." && name != "..") names.push_back(name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
     }
 
     Text work;
+    Text userTemp;
+    Text temp;
     Text signTool;
     Text record;
+    Text file = u"C:\\app.exe";
     int runs = 0;
 };
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 constexpr char kSigned[] = "Signed.";
 constexpr char kWarnings[] = "Signed with warnings (SignTool exit code 2).";
 constexpr char kFailed[] = "FAILED: SignTool exit code 1. The file was not signed.";
 constexpr char kKeepOpen[] = "Press any key to close this window.";
 
+// SignTool has two ways of saying that the timestamp failed; either one is tried again.
 TEST_F(StampelBatchTest, FailedTimestampIsTriedAgainAndEndsSigned) {
     const Text options = u"/tr \"http://ts.example/\" /td sha1 /fd sha1 ";
-    BatchResult result = RunBatch(u"Stampel.bat", options, "1,0");
-    EXPECT_EQ(result.calls, (std::vector<std::string>{Command(options), Command(options)}));
-    ASSERT_FALSE(result.output.empty());
-    EXPECT_EQ(result.output.back(), kSigned);
-    EXPECT_EQ(result.exitCode, 0u);
+    for (const std::string errors : {"timestamp", "unreachable"}) {
+        DeleteFileW(Wide(record));
+        BatchResult result = RunBatch(u"Stampel.bat", options, "1,0", errors);
+        EXPECT_EQ(result.calls, (std::vector<std::string>{Command(options), Command(options)})) << errors;
+        ASSERT_FALSE(result.output.empty());
+        EXPECT_EQ(result.output.back(), kSigned);
+        EXPECT_EQ(result.exitCode, 0u);
+    }
 }
 
 TEST_F(StampelBatchTest, GivesUpAfterTwoMoreAttempts) {
     const Text options = u"/t \"http://ts.example/\" /fd sha1 ";
-    BatchResult result = RunBatch(u"Stampel.bat", options, "1,1,1,0");
+    BatchResult result = RunBatch(u"Stampel.bat", options, "1,1,1,0", "timestamp,timestamp,timestamp");
     EXPECT_EQ(result.calls, std::vector<std::string>(3, Command(options)));
     ASSERT_FALSE(result.output.empty());
     EXPECT_EQ(result.output.back(), kFailed);
     EXPECT_EQ(result.exitCode, 1u);
 }
 
+// Another try after a wrong password or PIN could lock a hardware token: only a failure that
+// SignTool itself puts down to the timestamp, of a command that asked for one with the switch
+// (not a quoted value that happens to read /t), is tried again.
 TEST_F(StampelBatchTest, TriesOnceWhenNoTimestampIsAskedOrTheFailureIsAnother) {
     struct Case {
         Text options;
         std::string exitCodes;
+        std::string errors;
         std::string last;
         DWORD exitCode;
     };
     const Case cases[] = {
-        {u"/fd sha256 ", "1,0", kFailed, 1},
-        {u"/d \"title with /t in it\" /fd sha256 ", "1,0", kFailed, 1},
-        {u"/tr \"http://ts.example/\" /td sha256 /fd sha256 ", "2,0", kWarnings, 2},
-        {u"/t \"http://ts.example/\" /fd sha1 ", "5,0",
+        {u"/t \"http://ts.example/\" /fd sha1 ", "1,0", "password", kFailed, 1},
+        {u"/tr \"http://ts.example/\" /td sha256 /fd sha256 ", "1,0", "", kFailed, 1},
+        {u"/fd sha256 ", "1,0", "timestamp", kFailed, 1},
+        {u"/d \"/t\" /fd sha256 ", "1,0", "timestamp", kFailed, 1},
+        {u"/p \"/tr\" /d \"/TR\" /du \"/t\" /fd sha256 ", "1,0", "unreachable", kFailed, 1},
+        {u"/d \"title with /t in it\" /fd sha256 ", "1,0", "timestamp", kFailed, 1},
+        {u"/tr \"http://ts.example/\" /td sha256 /fd sha256 ", "2,0", "timestamp", kWarnings, 2},
+        {u"/t \"http://ts.example/\" /fd sha1 ", "5,0", "timestamp",
          "FAILED: SignTool exit code 5. The file was not signed.", 5},
     };
+    // A file name that speaks of timestamps, in SignTool's error line for a wrong password.
+    file = u"C:\\SignTool Error\\An error occurred while attempting to timestamp.exe";
     for (const Case& c : cases) {
         DeleteFileW(Wide(record));
-        BatchResult result = RunBatch(u"Stampel.bat", c.options, c.exitCodes);
+        BatchResult result = RunBatch(u"Stampel.bat", c.options, c.exitCodes, c.errors);
         EXPECT_EQ(result.calls, std::vector<std::string>{Command(c.options)}) << TextToUtf8(c.options);
         ASSERT_FALSE(result.output.empty());
         EXPECT_EQ(result.output.back(), c.last);
         EXPECT_EQ(result.exitCode, c.exitCode);
     }
+}
+
+// SignTool's output is kept in a file of the batch file's own while it runs, shown when it
+// has finished, and removed with its folder before the result.
+TEST_F(StampelBatchTest, ShowsSignToolsOutputAndLeavesNoFileBehind) {
+    for (const char16_t* batch : {u"Stampel.bat", u"StampelCL.bat"}) {
+        DeleteFileW(Wide(record));
+        BatchResult result =
+            RunBatch(batch, u"/t \"http://ts.example/\" /fd sha1 ", "1,1", "timestamp,password");
+        EXPECT_EQ(result.calls.size(), 2u);
+        for (const std::string& line : std::vector<std::string>{
+                 "fake SignTool: call 1, exit code 1",
+                 "SignTool Error: An error occurred while attempting to timestamp: C:\\app.exe",
+                 "fake SignTool: call 2, exit code 1",
+                 "SignTool Error: The specified PFX password is not correct.", std::string(kFailed)}) {
+            EXPECT_TRUE(Contains(result.output, line)) << TextToUtf8(batch) << ": " << line;
+        }
+        EXPECT_EQ(TempEntries(), std::vector<std::string>{}) << TextToUtf8(batch);
+    }
+}
+
+// A variable named like cmd.exe's dynamic one would otherwise stand in for SignTool's exit code.
+TEST_F(StampelBatchTest, ErrorLevelInTheEnvironmentDoesNotHideAFailure) {
+    SetEnvironmentVariableW(L"ERRORLEVEL", L"0");
+    BatchResult result = RunBatch(u"Stampel.bat", u"/fd sha1 ", "1");
+    SetEnvironmentVariableW(L"ERRORLEVEL", nullptr);
+    ASSERT_FALSE(result.output.empty());
+    EXPECT_EQ(result.output.back(), kFailed);
+    EXPECT_EQ(result.exitCode, 1u);
+}
+
+// cmd.exe looks in the current folder before PATH, and the current folder may be the one a
+// downloaded project came from: what is planted there under the name of a program the batch
+// file runs (the pause between attempts included) never runs.
+TEST_F(StampelBatchTest, ProgramsInTheCurrentFolderNeverRun) {
+    const Text planted = work + u"planted\\";
+    ASSERT_TRUE(CreateDirectoryW(Wide(planted), nullptr));
+    const Text marker = work + u"planted ran.txt";
+    const std::string script = "@echo planted>>\"" + TextToUtf8(marker) + "\"\r\n";
+    for (const char16_t* name : {u"ping", u"findstr", u"find", u"timeout", u"echo", u"type", u"md", u"rd"}) {
+        for (const char16_t* extension : {u".bat", u".cmd"}) {
+            ASSERT_TRUE(WriteFileBytes(planted + name + extension, script));
+        }
+    }
+    // Programs too: the stand-in records a call when one of them runs.
+    for (const char16_t* name : {u"ping.exe", u"findstr.exe", u"find.exe"}) {
+        ASSERT_TRUE(CopyFileW(Wide(signTool), Wide(planted + name), FALSE));
+    }
+    SetEnvironmentVariableW(L"VELLUMOR_TEST_RETRY_SECONDS", L"1");
+    const Text options = u"/tr \"http://ts.example/\" /td sha256 /fd sha256 ";
+    BatchResult result = RunBatch(u"StampelCL.bat", options, "1,0", "unreachable", planted);
+    EXPECT_EQ(result.calls, (std::vector<std::string>{Command(options), Command(options)}));
+    ASSERT_FALSE(result.output.empty());
+    EXPECT_EQ(result.output.back(), kSigned);
+    EXPECT_EQ(GetFileAttributesW(Wide(marker)), INVALID_FILE_ATTRIBUTES);
 }
 
 // Without the tests' switch the window waits for a key unless all went well; the verbose

@@ -2,9 +2,12 @@
 // Paths and files shared by the Windows-side tests.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "platform/win32/wide.h"
@@ -44,6 +47,30 @@ inline std::string ReadFileBytes(const Text& path) {
     while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
     CloseHandle(file);
     return bytes;
+}
+
+// Creates or replaces the file with exactly these bytes; false when it cannot be written.
+inline bool WriteFileBytes(const Text& path, const std::string& bytes) {
+    HANDLE file =
+        CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size();
+    CloseHandle(file);
+    return whole;
+}
+
+// The arguments a program sees in this command line (UTF-8), split by the rules SignTool's C
+// runtime follows: the program's name first.
+inline std::vector<std::string> Arguments(const std::string& commandLine) {
+    std::vector<std::string> result;
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(Wide(Utf8ToText(commandLine)), &count);
+    if (!arguments) return result;
+    for (int i = 0; i < count; ++i) result.push_back(TextToUtf8(FromWide(arguments[i])));
+    LocalFree(arguments);
+    return result;
 }
 
 }  // namespace vellumor::win32::test_files

@@ -17,7 +17,7 @@ namespace {
 
 // Opens the clipboard for reading, retrying briefly like any polite reader.
 class ClipboardReader {
-public:
+  public:
     ClipboardReader() {
         for (int attempt = 0; attempt < 50 && !open_; ++attempt) {
             open_ = OpenClipboard(nullptr);
@@ -53,7 +53,7 @@ public:
         return copy;
     }
 
-private:
+  private:
     bool open_ = false;
 };
 
@@ -100,7 +100,7 @@ TEST(WindowsClipboardTest, CanBeUsedAgain) {
 // Another window holds the clipboard open: for a moment it is waited for; for long it is a
 // failure with the system's reason, and the clipboard is left as it was.
 class HeldClipboard {
-public:
+  public:
     explicit HeldClipboard(DWORD milliseconds)
         : thread_([this, milliseconds] {
               HWND window =
@@ -116,7 +116,7 @@ public:
     ~HeldClipboard() { thread_.join(); }
     bool held() const { return held_; }
 
-private:
+  private:
     std::atomic<bool> opened_{false};
     std::atomic<bool> held_{false};
     std::thread thread_;
@@ -148,19 +148,19 @@ TEST(WindowsClipboardTest, LongHolderIsAFailureWithTheSystemsReason) {
 }
 
 class EveryFileExists : public FileSystem {
-public:
+  public:
     bool FileExists(const Text&) override { return true; }
     Text ExecutableFolder() override { return u"C:\\Vellumor\\"; }
 };
 
-class CountingShell : public Shell {
-public:
-    int opened = 0;
-    bool Open(const Text&, const Text&) override { return ++opened, true; }
+class CountingCommandProcessor : public CommandProcessor {
+  public:
+    int started = 0;
+    bool Start(const Text&) override { return ++started, true; }
 };
 
 class RecordingBoxes : public MessageBoxes {
-public:
+  public:
     std::vector<std::string> shown;
     void ShowError(const Text& message) override { shown.push_back("error: " + TextToUtf8(message)); }
     Answer Confirm(const Text&) override { return Answer::Cancel; }
@@ -174,16 +174,16 @@ TEST(SigningRunClipboardTest, HeldClipboardEndsTheRunInTheGeneralErrorBox) {
     values.clipPassword = true;
     values.files = {u"C:\\a.exe"};
     EveryFileExists files;
-    CountingShell shell;
+    CountingCommandProcessor processor;
     RecordingBoxes boxes;
     WindowsClipboard clipboard;
     HeldClipboard other(3000);
     ASSERT_TRUE(other.held());
-    EXPECT_FALSE(SigningRun(files, shell, clipboard, boxes).Run(values));
+    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes).Run(values));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].rfind("failure: ", 0), 0u);
     EXPECT_GT(boxes.shown[0].size(), std::string("failure: ").size());
-    EXPECT_EQ(shell.opened, 0);
+    EXPECT_EQ(processor.started, 0);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The whole way a signing command travels: the signing run with the real file system,
-// shell and clipboard starts the real batch file through ShellExecuteW; cmd.exe reads its
-// parameters and the batch file hands them to a stand-in SignTool that records the command
-// line it really received.
+// command processor and clipboard starts the real batch file through the system's cmd.exe;
+// cmd.exe reads its parameters and the batch file hands them to a stand-in SignTool that
+// records the command line it really received. Percent signs are left to the command
+// processor's test: Wine's cmd.exe reads a batch file's parameters once more than Windows'.
+// The shell itself now only opens web pages.
 #include "platform/win32/windows_shell.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +13,17 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
-#include "test_files.h"
 #include "platform/win32/windows_clipboard.h"
+#include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_file_system.h"
 #include "signing/sign_command.h"
 #include "signing/signing_run.h"
+#include "test_files.h"
 
 namespace vellumor::win32 {
 namespace {
 
+using test_files::Arguments;
 using test_files::FromLinux;
 using test_files::ReadFileBytes;
 using test_files::TempFolder;
@@ -46,7 +50,7 @@ Text ClipboardText() {
 }
 
 class RecordingBoxes : public MessageBoxes {
-public:
+  public:
     std::vector<std::string> shown;
     void ShowError(const Text& message) override { shown.push_back("error: " + TextToUtf8(message)); }
     Answer Confirm(const Text& message) override {
@@ -56,8 +60,8 @@ public:
     void ShowFailure(const Text& message) override { shown.push_back("failure: " + TextToUtf8(message)); }
 };
 
-class SigningThroughTheShellTest : public ::testing::Test {
-protected:
+class SigningThroughCmdTest : public ::testing::Test {
+  protected:
     void SetUp() override {
         // Spaces, an ampersand and brackets in every path the command line carries.
         work = TempFolder() + u"Sign test & co (" + Utf8ToText(std::to_string(GetTickCount())) + u")\\";
@@ -77,6 +81,7 @@ protected:
         record = work + u"record.txt";
         SetVariable(L"VELLUMOR_FAKE_SIGNTOOL_RECORD", record);
         SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_EXITS", nullptr);
+        SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS", nullptr);
         SetVariable(L"VELLUMOR_TEST_NO_PAUSE", u"1");
         SetVariable(L"VELLUMOR_TEST_RETRY_SECONDS", u"0");
 
@@ -115,9 +120,9 @@ protected:
     }
 
     bool Run() {
-        WindowsShell shell;
+        WindowsCommandProcessor processor;
         WindowsClipboard clipboard;
-        return SigningRun(fs, shell, clipboard, boxes).Run(values);
+        return SigningRun(fs, processor, clipboard, boxes).Run(values);
     }
 
     WindowsFileSystem fs;
@@ -133,7 +138,7 @@ std::vector<std::string> Sorted(std::vector<std::string> lines) {
     return lines;
 }
 
-TEST_F(SigningThroughTheShellTest, SignToolReceivesExactlyTheCommandThatWasBuilt) {
+TEST_F(SigningThroughCmdTest, SignToolReceivesExactlyTheCommandThatWasBuilt) {
     values.pfxLocation = MakeFile(u"my cert & key.pfx");
     values.pfxPassword = u" p&ss^wo|rd<1>!b ";
     values.programTitle = u"Tom & Jerry's ^Tool^ (beta)";
@@ -149,7 +154,7 @@ TEST_F(SigningThroughTheShellTest, SignToolReceivesExactlyTheCommandThatWasBuilt
     EXPECT_EQ(Sorted(WaitForCalls(3)), Sorted(Expected()));
 }
 
-TEST_F(SigningThroughTheShellTest, VerboseBatchFilePassesTheCommandOnToo) {
+TEST_F(SigningThroughCmdTest, VerboseBatchFilePassesTheCommandOnToo) {
     values.files.resize(1);
     values.resultMsg = ResultMessage::Verbose;
     values.programTitle = u"a&b";
@@ -157,59 +162,41 @@ TEST_F(SigningThroughTheShellTest, VerboseBatchFilePassesTheCommandOnToo) {
     EXPECT_EQ(WaitForCalls(1), Expected());
 }
 
-TEST_F(SigningThroughTheShellTest, FailedTimestampIsTriedAgainWithTheSameCommand) {
-    SetVariable(L"VELLUMOR_FAKE_SIGNTOOL_EXITS", u"1,0");
+// Tried again when SignTool says the timestamp failed; never after a wrong password.
+TEST_F(SigningThroughCmdTest, OnlyAFailedTimestampIsTriedAgain) {
     values.files.resize(1);
     values.timeStampLocation = u"http://ts.example/";
-    ASSERT_TRUE(Run());
-    const std::string once = Expected()[0];
-    EXPECT_EQ(WaitForCalls(2), (std::vector<std::string>{once, once}));
-}
-
-// What a percent sign in a value becomes on its way to SignTool. Measured, not wished for:
-// cmd.exe replaces the percent-enclosed name of a defined variable with its value when it
-// reads the start line. Wine's cmd.exe goes further: inside the batch file it reads the
-// text that stands in for the whole parameter list once more, as batch text, so there an
-// undefined name vanishes, a doubled percent sign becomes single, and a lone one swallows
-// the command line from there up to the next colon (here the next path's drive letter).
-// Should this test fail, cmd.exe's reading has changed: measure again.
-TEST_F(SigningThroughTheShellTest, PercentSignsAreReadByCmd) {
-    SetVariable(L"VELLUMOR_PROBE", u"replaced");
-    SetEnvironmentVariableW(L"VELLUMOR_UNDEFINED_PROBE", nullptr);
-    struct Case {
-        Text title;
-        std::string received;  // what SignTool gets for the title; empty: the line is cut
-    };
-    const Case cases[] = {
-        {u"a%VELLUMOR_PROBE%b", "areplacedb"},
-        {u"a%VELLUMOR_UNDEFINED_PROBE%b", "ab"},
-        {u"a%%b", "a%b"},
-        {u"100% sure", ""},
-        {u"p%ss", ""},
-        {u"50%", ""},
-    };
-    values.files.resize(1);
-    for (const Case& c : cases) {
+    const struct {
+        const char16_t* errors;
+        size_t calls;
+    } cases[] = {{u"timestamp", 2}, {u"password", 1}};
+    for (const auto& c : cases) {
         DeleteFileW(Wide(record));
-        values.programTitle = c.title;
+        SetVariable(L"VELLUMOR_FAKE_SIGNTOOL_EXITS", u"1,0");
+        SetVariable(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS", c.errors);
         ASSERT_TRUE(Run());
-        const std::vector<std::string> calls = WaitForCalls(1);
-        ASSERT_EQ(calls.size(), 1u);
-        std::printf("%-30s became  %s\n", TextToUtf8(c.title).c_str(), calls[0].c_str());
-        const std::string built = Expected()[0];
-        const std::string sent = "/d \"" + TextToUtf8(c.title) + "\" /fd sha1 ";
-        std::string expected = built;
-        if (c.received.empty()) {
-            const size_t percent = built.find('%');
-            expected.erase(percent, built.find(':', percent) + 1 - percent);
-        } else {
-            expected.replace(expected.find(sent), sent.size(), "/d \"" + c.received + "\" /fd sha1 ");
-        }
-        EXPECT_EQ(calls[0], expected) << TextToUtf8(c.title);
+        EXPECT_EQ(WaitForCalls(c.calls), std::vector<std::string>(c.calls, Expected()[0]))
+            << TextToUtf8(c.errors);
     }
 }
 
-TEST_F(SigningThroughTheShellTest, InjectedCommandInATitleStartsNothing) {
+// A backslash before a closing quote would escape it for SignTool; the run doubles it and
+// the batch file and cmd.exe hand the doubled ones on.
+TEST_F(SigningThroughCmdTest, TrailingBackslashesArriveWhole) {
+    values.files.resize(1);
+    values.pfxLocation = MakeFile(u"cert.pfx");
+    values.pfxPassword = u"Pa55\\";
+    values.programTitle = u"Tools\\\\";
+    ASSERT_TRUE(Run());
+    const std::vector<std::string> calls = WaitForCalls(1);
+    ASSERT_EQ(calls, Expected());
+    EXPECT_EQ(Arguments(calls[0]),
+              (std::vector<std::string>{TextToUtf8(signTool), "sign", "/a", "/f",
+                                        TextToUtf8(values.pfxLocation), "/p", "Pa55\\", "/d", "Tools\\\\",
+                                        "/fd", "sha1", TextToUtf8(values.files[0])}));
+}
+
+TEST_F(SigningThroughCmdTest, InjectedCommandInATitleStartsNothing) {
     const Text marker = work + u"injected.txt";
     values.programTitle = u"x\" & echo injected > \"" + marker + u"\" & \"";
     EXPECT_FALSE(Run());
@@ -220,7 +207,7 @@ TEST_F(SigningThroughTheShellTest, InjectedCommandInATitleStartsNothing) {
     EXPECT_TRUE(ReadFileBytes(record).empty());
 }
 
-TEST_F(SigningThroughTheShellTest, MissingBatchFileIsReported) {
+TEST_F(SigningThroughCmdTest, MissingBatchFileIsReported) {
     const Text batch = fs.ExecutableFolder() + u"StampelCL.bat";
     ASSERT_TRUE(DeleteFileW(Wide(batch)));
     values.resultMsg = ResultMessage::Verbose;

@@ -1,0 +1,64 @@
+#include "platform/win32/windows_command_processor.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/wide.h"
+
+namespace vellumor::win32 {
+
+namespace {
+
+// A process or thread handle that closes itself.
+class ScopedHandle {
+  public:
+    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+    ~ScopedHandle() {
+        if (handle_) CloseHandle(handle_);
+    }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+  private:
+    HANDLE handle_;
+};
+
+// cmd.exe in the system folder. Named by its full path so that CreateProcessW never searches:
+// a search would look in the program's folder and the current folder first.
+std::wstring SystemCommandProcessor() {
+    const UINT size = GetSystemDirectoryW(nullptr, 0);
+    if (size == 0) return std::wstring();
+    std::wstring folder(size, L'\0');
+    const UINT length = GetSystemDirectoryW(folder.data(), size);
+    if (length == 0 || length >= size) return std::wstring();
+    folder.resize(length);
+    return folder + L"\\cmd.exe";
+}
+
+}  // namespace
+
+bool WindowsCommandProcessor::Start(const Text& commandLine) {
+    const std::wstring application = SystemCommandProcessor();
+    if (application.empty()) return false;
+    // CreateProcessW may write into the command line while it works, so it gets a copy.
+    std::wstring writable = ToWide(commandLine);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process{};
+    // No handles are inherited and no folder is given: the batch file runs in the program's
+    // current folder, in a console window of its own.
+    if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                        nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    // The run does not wait for it: the process goes on without these handles.
+    ScopedHandle thread(process.hThread);
+    ScopedHandle started(process.hProcess);
+    return true;
+}
+
+}  // namespace vellumor::win32

@@ -1,0 +1,109 @@
+// cmd.exe started the way a signing run starts it: the system's own cmd.exe, in the current
+// folder, with exactly the command line built for it. A stand-in program in the batch file's
+// place records what a program receives from that line, by SignTool's argument rules.
+#include "platform/win32/windows_command_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/wide.h"
+#include "signing/sign_command.h"
+#include "test_files.h"
+
+namespace vellumor::win32 {
+namespace {
+
+using test_files::Arguments;
+using test_files::FromLinux;
+using test_files::ReadFileBytes;
+using test_files::TempFolder;
+using test_files::WriteFileBytes;
+
+class WindowsCommandProcessorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Spaces, an ampersand and brackets, as in the folder of an installed program.
+        work = TempFolder() + u"cmd test & co (" + Utf8ToText(std::to_string(GetTickCount())) + u")\\";
+        ASSERT_TRUE(CreateDirectoryW(Wide(work), nullptr));
+        recorder = work + u"Stampel stand-in.exe";
+        ASSERT_TRUE(
+            CopyFileW(Wide(FromLinux(VELLUMOR_BUILD_DIR "/tools/fake_signtool.exe")), Wide(recorder), FALSE));
+        record = work + u"record.txt";
+        SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_RECORD", Wide(record));
+        wchar_t buffer[MAX_PATH];
+        previousFolder = FromWide(std::wstring_view(buffer, GetCurrentDirectoryW(MAX_PATH, buffer)));
+    }
+
+    void TearDown() override { SetCurrentDirectoryW(Wide(previousFolder)); }
+
+    // The started process runs on its own: the file's text once it ends with a line end, or
+    // whatever is there after half a minute.
+    static std::string WaitForLine(const Text& path) {
+        std::string bytes;
+        for (int waited = 0; waited < 300; ++waited) {
+            bytes = ReadFileBytes(path);
+            if (!bytes.empty() && bytes.back() == '\n') break;
+            Sleep(100);
+        }
+        return bytes;
+    }
+
+    WindowsCommandProcessor processor;
+    Text work;
+    Text recorder;
+    Text record;
+    Text previousFolder;
+};
+
+// A cmd.exe, a cmd.bat and the like in the current folder are never what runs.
+TEST_F(WindowsCommandProcessorTest, RunsTheSystemsCmdInTheCurrentFolder) {
+    ASSERT_TRUE(CopyFileW(Wide(recorder), Wide(work + u"cmd.exe"), FALSE));
+    ASSERT_TRUE(CopyFileW(Wide(recorder), Wide(work + u"cmd.com"), FALSE));
+    ASSERT_TRUE(WriteFileBytes(work + u"cmd.bat", "@echo planted>>\"" + TextToUtf8(record) + "\"\r\n"));
+    ASSERT_TRUE(SetCurrentDirectoryW(Wide(work)));
+    const Text where = work + u"current folder.txt";
+    ASSERT_TRUE(processor.Start(u"cmd.exe /d /s /c \"cd>\"" + where + u"\"\""));
+    const std::string folder = TextToUtf8(work.substr(0, work.size() - 1));
+    EXPECT_EQ(WaitForLine(where), folder + "\r\n");
+    EXPECT_EQ(ReadFileBytes(record), "");
+}
+
+// Measured on the cmd.exe line alone: Wine's cmd.exe reads the text of a batch file's
+// parameter list a second time, where Windows' does not, so percent signs are proved here
+// with a program in the batch file's place.
+TEST_F(WindowsCommandProcessorTest, QuotedValuesArriveExactlyAsTheyWere) {
+    SetEnvironmentVariableW(L"VELLUMOR_PROBE", L"replaced");
+    const std::vector<Text> values = {
+        u"%",
+        u"%VELLUMOR_PROBE%",
+        u"%%",
+        u"100% sure",
+        u"50%",
+        u"%cd%",
+        u"Pa55\\",
+        u"Tools\\\\",
+        u"C:\\Program Files\\",
+        u"a&b|c<d>e",
+        u"^caret^ (x86)",
+        u"bang! !VELLUMOR_PROBE!",
+        u"Gr\u00fc\u00dfe \u65e5\u672c %\u00e9%",
+        u"",
+    };
+    Text parameters;
+    for (const Text& value : values) parameters += QuotedValue(value) + u" ";
+    parameters += QuotedValue(u"last");
+    ASSERT_TRUE(processor.Start(CommandProcessorLine(recorder, parameters)));
+
+    std::string line = WaitForLine(record);
+    ASSERT_FALSE(line.empty());
+    line.pop_back();
+    std::vector<std::string> expected = {TextToUtf8(recorder)};
+    for (const Text& value : values) expected.push_back(TextToUtf8(value));
+    expected.push_back("last");
+    EXPECT_EQ(Arguments(line), expected) << line;
+}
+
+}  // namespace
+}  // namespace vellumor::win32
