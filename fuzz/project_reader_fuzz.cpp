@@ -49,8 +49,9 @@ void ReadWithCodePage(std::string_view bytes, unsigned codePage) {
 
     // The password is not among them: it comes out of its protected form, which carries
     // any code unit, and goes back into it.
+    // A protected password that could not be turned back is kept as it stood in the file.
     const Text* texts[] = {&values.signToolLocation, &values.pfxLocation, &values.timeStampLocation,
-                           &values.programTitle, &values.programUrl};
+                           &values.programTitle,     &values.programUrl,  &values.unreadablePassword};
     bool surrogates = false;
     for (const Text* text : texts) {
         Check(IsSingleLine(*text));

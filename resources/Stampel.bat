@@ -77,12 +77,17 @@ rem Without one, SignTool still runs, showing its output directly, but is not tr
 set "STAMPEL_FOLDER="
 set "STAMPEL_LOG="
 if not defined TEMP goto sign
+rem Batch files started together draw the same random numbers (within one second on
+rem Windows, always under Wine, where md also reports success for a folder that exists
+rem when asked with a double ampersand): the hundredths of the clock tell them apart, and
+rem md's error level sends each one on to the next name until it has a folder of its own.
 set "STAMPEL_TRIES=0"
 :make_folder
 set /a "STAMPEL_TRIES+=1"
-set "STAMPEL_FOLDER=%TEMP%\Stampel-%RANDOM%-%RANDOM%"
-md "%STAMPEL_FOLDER%" >nul 2>&1 && goto folder_made
-if %STAMPEL_TRIES% LSS 10 goto make_folder
+set "STAMPEL_FOLDER=%TEMP%\Stampel-%RANDOM%-%RANDOM%-%TIME:~-2%"
+md "%STAMPEL_FOLDER%" >nul 2>&1
+if not errorlevel 1 goto folder_made
+if %STAMPEL_TRIES% LSS 100 goto make_folder
 set "STAMPEL_FOLDER="
 goto sign
 :folder_made

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "project/project_file_encoding.h"
 #include "project/project_file_password.h"
@@ -135,7 +136,9 @@ ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtectio
     ProjectValues values;
     values.signToolLocation = text(k::kSignTool);
     values.pfxLocation = text(k::kPfx);
-    values.pfxPassword = PasswordFromFileValue(text(k::kPassword), protection);
+    PasswordFromFile password = ReadPasswordValue(text(k::kPassword), protection);
+    values.pfxPassword = std::move(password.password);
+    values.unreadablePassword = std::move(password.unreadable);
     values.timeStampLocation = text(k::kTimeStamp);
     values.rfc3161 = yes(k::kTimeStampRfc3161);
     values.timeStampSha256 = yes(k::kTimeStampSha256);
@@ -206,7 +209,7 @@ ProjectValues ParseProjectFile(std::string_view bytes, TextCodec& codec, LocaleC
 
 std::optional<std::string> ComposeProjectFile(const ProjectValues& values, TextCodec& codec,
                                               DataProtection& protection) {
-    std::optional<Text> passwordValue = ProtectPassword(values.pfxPassword, protection);
+    std::optional<Text> passwordValue = PasswordFileValue(values, protection);
     if (!passwordValue) return std::nullopt;
     return EncodeProjectText(ProjectFileText(values, *passwordValue), codec);
 }

@@ -87,8 +87,8 @@ class ProjectKeyIndex {
 };
 
 // The values the indexed lines describe; the password value is turned back from its
-// protected form. The file list runs from File1 to the last entry before the first empty
-// or missing one.
+// protected form, or kept as it is when it cannot be. The file list runs from File1 to the
+// last entry before the first empty or missing one.
 ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtection& protection);
 
 // The text SaveProject writes: the lines in their fixed order, each followed by CR LF,
@@ -99,7 +99,8 @@ Text ProjectFileText(const ProjectValues& values, TextView passwordValue);
 ProjectValues ParseProjectFile(std::string_view bytes, TextCodec& codec, LocaleCompare& compare,
                                DataProtection& protection);
 
-// The values to a whole file's bytes; nothing when the password could not be protected.
+// The values to a whole file's bytes; nothing when the password could not be protected. A
+// kept unreadable password is written back as it was read.
 std::optional<std::string> ComposeProjectFile(const ProjectValues& values, TextCodec& codec,
                                               DataProtection& protection);
 

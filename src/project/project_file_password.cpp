@@ -1,5 +1,7 @@
 #include "project/project_file_password.h"
 
+#include <utility>
+
 namespace vellumor {
 
 namespace {
@@ -77,18 +79,28 @@ std::optional<Text> ProtectPassword(const Text& password, DataProtection& protec
 }
 
 Text PasswordFromFileValue(const Text& value, DataProtection& protection) {
-    if (!TextView(value).starts_with(kProtectedPasswordPrefix)) return value;
+    return ReadPasswordValue(value, protection).password;
+}
+
+PasswordFromFile ReadPasswordValue(const Text& value, DataProtection& protection) {
+    if (!TextView(value).starts_with(kProtectedPasswordPrefix)) return {value, Text()};
     std::optional<std::string> sealed = Base64Decode(TextView(value).substr(kProtectedPasswordPrefix.size()));
-    if (!sealed) return Text();
+    if (!sealed) return {Text(), value};
     ProtectionResult opened = protection.Unprotect(*sealed);
-    if (!opened.status.ok() || opened.bytes.size() % 2 != 0) return Text();
+    if (!opened.status.ok() || opened.bytes.size() % 2 != 0) return {Text(), value};
     Text password;
     password.reserve(opened.bytes.size() / 2);
     for (size_t i = 0; i < opened.bytes.size(); i += 2) {
         password.push_back(static_cast<char16_t>(static_cast<unsigned char>(opened.bytes[i]) |
                                                  static_cast<unsigned char>(opened.bytes[i + 1]) << 8));
     }
-    return password;
+    return {std::move(password), Text()};
+}
+
+std::optional<Text> PasswordFileValue(const ProjectValues& values, DataProtection& protection) {
+    // Whatever the user typed wins; the kept value stands only for a field left empty.
+    if (values.pfxPassword.empty() && !values.unreadablePassword.empty()) return values.unreadablePassword;
+    return ProtectPassword(values.pfxPassword, protection);
 }
 
 }  // namespace vellumor

@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "platform/data_protection.h"
+#include "signing/project_values.h"
 
 namespace vellumor {
 
@@ -23,6 +24,17 @@ std::optional<Text> ProtectPassword(const Text& password, DataProtection& protec
 // The password a value read from the project file stands for. A protected value that
 // cannot be turned back (damaged, or protected by another user) gives an empty password.
 Text PasswordFromFileValue(const Text& value, DataProtection& protection);
+
+// The password and the kept unreadable value a value read from the project file gives.
+struct PasswordFromFile {
+    Text password;
+    Text unreadable;  // the value itself when it is protected and could not be turned back
+};
+PasswordFromFile ReadPasswordValue(const Text& value, DataProtection& protection);
+
+// The value to write for the project's password: the kept unreadable value, unchanged, while
+// the password field is still empty because of it; otherwise as ProtectPassword.
+std::optional<Text> PasswordFileValue(const ProjectValues& values, DataProtection& protection);
 
 // Base64 with the standard alphabet and "=" padding.
 Text Base64Encode(std::string_view bytes);

@@ -22,7 +22,7 @@ std::vector<Text> DefaultTimestampServers() {
     return {
         u"http://timestamp.comodoca.com/authenticode",
         u"http://timestamp.comodoca.com/rfc3161",
-        u"http://timestamp.verisign.com/scripts/timestamp.dll",
+        u"http://timestamp.digicert.com",
         u"http://timestamp.globalsign.com/?signature=sha2",
     };
 }

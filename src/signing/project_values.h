@@ -17,6 +17,11 @@ struct ProjectValues {
     Text signToolLocation;
     Text pfxLocation;
     Text pfxPassword;
+    // The file's protected password when this account could not turn it back (protected
+    // under another account or on another computer, or damaged): pfxPassword is then empty,
+    // and the value is written back unchanged until the user edits the password field, so
+    // that opening and saving a project never loses a password. Never used for signing.
+    Text unreadablePassword;
     Text timeStampLocation;  // the combo box's text; the drop-down list is not a project value
     bool rfc3161 = false;
     bool timeStampSha256 = false;

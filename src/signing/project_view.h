@@ -14,7 +14,8 @@ class ProjectView {
 
     // Sets every control, the file list last, and recomputes the file list's horizontal
     // extent. The controls' change events may fire; whoever writes in bulk settles the
-    // document state afterwards. The timestamp drop-down list is left as it is.
+    // document state afterwards. The timestamp drop-down list is left as it is. The kept
+    // unreadable password stays with the view until the user edits the password field.
     virtual void WriteValues(const ProjectValues& values) = 0;
 };
 

@@ -1,10 +1,12 @@
 #include "ui/main_form.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "core/command_line.h"
 #include "core/menu_accelerators.h"
@@ -510,13 +512,16 @@ void TMainForm::OnActivate(bool active) {
 
 void TMainForm::OnCommand(int id, int code) {
     switch (id) {
+        case ids::PFXPassword:
+            // PFXPasswordChange. Once the user edits the field, what is typed replaces the
+            // password that could not be read.
+            if (code == EN_CHANGE && !unreadablePassword_.empty()) KeepUnreadablePassword(Text());
+            [[fallthrough]];
         case ids::SignToolLocation:
         case ids::PFXLocation:
-        case ids::PFXPassword:
         case ids::ProgramTitle:
         case ids::ProgramURL:
-            // SignToolLocationChange, PFXLocationChange, PFXPasswordChange,
-            // ProgramTitleChange, ProgramURLChange.
+            // SignToolLocationChange, PFXLocationChange, ProgramTitleChange, ProgramURLChange.
             if (code == EN_CHANGE) services_->state.SetModified();
             return;
         case ids::TimeStampLocation:
@@ -611,7 +616,19 @@ void TMainForm::AddFileBtnClick() { services_->actions.AddFiles(*fileList_); }
 
 void TMainForm::FileRemoveBtnClick() { services_->actions.RemoveFile(*fileList_); }
 
-void TMainForm::SignBtnClick() { services_->signing.Run(ReadValues()); }
+void TMainForm::SignBtnClick() {
+    // Timed when it is handled: a click that another program sends (BM_CLICK) has no
+    // message time of its own, and a click queued during a run is dropped below anyway.
+    if (!signClicks_.Accept(GetTickCount(), GetDoubleClickTime())) return;
+    services_->signing.Run(ReadValues());
+    // Clicks and keys that reached the button while the run was starting were meant for it.
+    HWND button = Control(ids::SignBtn);
+    MSG pending;
+    while (PeekMessageW(&pending, button, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE | PM_NOYIELD)) {
+    }
+    while (PeekMessageW(&pending, button, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_NOYIELD)) {
+    }
+}
 
 void TMainForm::RadioClick(size_t group, int item) {
     // SigPlaceClick, SigHashClick, ResultMsgClick: a click on the item already chosen
@@ -650,6 +667,7 @@ ProjectValues TMainForm::ReadValues() const {
     values.signToolLocation = WindowText(Control(ids::SignToolLocation));
     values.pfxLocation = WindowText(Control(ids::PFXLocation));
     values.pfxPassword = WindowText(Control(ids::PFXPassword));
+    values.unreadablePassword = unreadablePassword_;
     values.timeStampLocation = WindowText(Control(ids::TimeStampLocation));
     values.rfc3161 = IsChecked(Control(ids::RFC3161));
     values.timeStampSha256 = IsChecked(Control(ids::TSSHA256));
@@ -669,6 +687,8 @@ void TMainForm::WriteValues(const ProjectValues& values) {
     SetWindowTextW(Control(ids::SignToolLocation), Wide(values.signToolLocation));
     SetWindowTextW(Control(ids::PFXLocation), Wide(values.pfxLocation));
     SetWindowTextW(Control(ids::PFXPassword), Wide(values.pfxPassword));
+    // After the text: setting it counts as an edit, which would drop the kept value.
+    KeepUnreadablePassword(values.unreadablePassword);
     SetWindowTextW(Control(ids::TimeStampLocation), Wide(values.timeStampLocation));
     SetChecked(Control(ids::RFC3161), values.rfc3161);
     SetChecked(Control(ids::TSSHA256), values.timeStampSha256);
@@ -680,6 +700,18 @@ void TMainForm::WriteValues(const ProjectValues& values) {
     ChooseItem(2, static_cast<int>(values.resultMsg) == 1 ? 1 : 0);
     fileList_->Replace(values.files);
     UpdateScrollWidth();
+}
+
+void TMainForm::KeepUnreadablePassword(Text value) {
+    unreadablePassword_ = std::move(value);
+    // The grey hint shows only while the field is empty, which it is while a value is kept.
+    const wchar_t* hint = unreadablePassword_.empty()
+                              ? L""
+                              : L"The saved password cannot be read by this Windows account. Enter it again.";
+    HWND field = Control(ids::PFXPassword);
+    SendMessageW(field, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(hint));
+    // Some edit controls keep showing the old hint until something else repaints them.
+    InvalidateRect(field, nullptr, TRUE);
 }
 
 void TMainForm::SetCaption(const Text& caption) { SetWindowTextW(window_, Wide(caption)); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/main_window_actions.h"
+#include "core/repeat_click.h"
 #include "core/text.h"
 #include "platform/message_boxes.h"
 #include "platform/shell.h"
@@ -130,6 +131,9 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     int Scale(int value) const;
     int ChosenItem(size_t group) const;
     void ChooseItem(size_t group, int item);
+    // Keeps the protected password the project file held but this account cannot read (empty:
+    // none) and shows, or takes away, the password field's hint about it.
+    void KeepUnreadablePassword(Text value);
 
     HINSTANCE instance_ = nullptr;
     HWND window_ = nullptr;
@@ -147,6 +151,8 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     std::vector<SIZE> textExtents_;
     HWND lastFocus_ = nullptr;
     bool startupHandled_ = false;
+    Text unreadablePassword_;
+    RepeatClickFilter signClicks_;
 };
 
 }  // namespace vellumor

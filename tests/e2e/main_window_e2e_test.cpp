@@ -529,5 +529,89 @@ TEST_F(MainWindowTest, VerboseSignsThroughTheVerboseBatchWithSlashV) {
                                                    L"\" sign /a /fd sha1 /v \"" + file + L"\""));
 }
 
+// What a press of the left mouse button in the middle of a button posts to it.
+void PostMouse(HWND button, UINT message) {
+    RECT client{};
+    GetClientRect(button, &client);
+    WPARAM keys = message == WM_LBUTTONUP ? 0 : MK_LBUTTON;
+    PostMessageW(button, message, keys, MAKELPARAM(client.right / 2, client.bottom / 2));
+}
+
+void PostClick(HWND button, bool second = false) {
+    PostMouse(button, second ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+    PostMouse(button, WM_LBUTTONUP);
+}
+
+// The record once it has `lines` calls and nothing more has come for a while: a repeated
+// run would start its batch files right after the first run's.
+std::string RecordSettledAt(const std::wstring& record, size_t lines) {
+    WaitForFile(
+        record, [lines](const std::string& bytes) { return CountLines(bytes) >= lines; }, kStartTimeout);
+    Sleep(3000);
+    return ReadFileBytes(record).value_or(std::string());
+}
+
+TEST_F(MainWindowTest, DoubleClickOnSignFilesSignsEachFileOnce) {
+    std::wstring first = folder_.WriteFile(L"first.exe");
+    std::wstring second = folder_.WriteFile(L"second.exe");
+    App app = StartWithFiles({first, second});
+    app.Type(ids::SignToolLocation, ToolPath(L"fake_signtool.exe"));
+
+    // Both halves queued at once, as a quick double-click leaves them while the run starts.
+    HWND button = app.Control(ids::SignBtn);
+    PostClick(button);
+    PostClick(button, true);
+    app.Sync();
+
+    EXPECT_EQ(CountLines(RecordSettledAt(record_, 2)), 2u);
+    app.ExpectNoModalWindow();
+}
+
+// Sets the system's double-click time for one test and puts it back afterwards: the
+// prefix, and with it the setting, outlives the test.
+class DoubleClickTime {
+  public:
+    explicit DoubleClickTime(UINT milliseconds) : original_(GetDoubleClickTime()) {
+        set_ = SetDoubleClickTime(milliseconds);
+    }
+    ~DoubleClickTime() { SetDoubleClickTime(original_); }
+    DoubleClickTime(const DoubleClickTime&) = delete;
+    DoubleClickTime& operator=(const DoubleClickTime&) = delete;
+    bool set() const { return set_; }
+
+  private:
+    UINT original_;
+    bool set_ = false;
+};
+
+// The second half of a double-click that comes only after the run has started everything,
+// and a deliberate click after the double-click time, which signs again. The double-click
+// time is made long so that a slow start cannot stretch the first part past it.
+TEST_F(MainWindowTest, ClickWithinTheDoubleClickTimeOfARunBelongsToItALaterOneSignsAgain) {
+    const UINT kDoubleClick = 4000;
+    DoubleClickTime doubleClick(kDoubleClick);  // before the start: the program reads it once
+    ASSERT_TRUE(doubleClick.set());
+    std::wstring file = folder_.WriteFile(L"app.exe");
+    App app = StartWithFiles({file});
+    app.Type(ids::SignToolLocation, ToolPath(L"fake_signtool.exe"));
+    HWND button = app.Control(ids::SignBtn);
+
+    DWORD started = GetTickCount();
+    PostClick(button);
+    // SignTool has been called: the run is over and nothing is left queued for the button.
+    WaitForFile(
+        record_, [](const std::string& bytes) { return CountLines(bytes) >= 1; }, kStartTimeout);
+    PostClick(button, true);
+    app.Sync();
+    DWORD secondHalf = GetTickCount() - started;
+    ASSERT_LT(secondHalf, kDoubleClick) << "the second half came too late to tell";
+    EXPECT_EQ(CountLines(RecordSettledAt(record_, 1)), 1u);
+
+    DWORD elapsed = GetTickCount() - started;
+    if (elapsed <= kDoubleClick) Sleep(kDoubleClick + 200 - elapsed);
+    PostClick(button);
+    EXPECT_EQ(CountLines(RecordSettledAt(record_, 2)), 2u);
+}
+
 }  // namespace
 }  // namespace vellumor::e2e

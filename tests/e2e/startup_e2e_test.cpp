@@ -50,8 +50,7 @@ TEST_F(StartupTest, WithoutArgumentsTheProjectIsUntitledAndTheFirstRunMakesOnlyT
     std::wstring expected;
     for (const wchar_t* item :
          {L"http://timestamp.comodoca.com/authenticode", L"http://timestamp.comodoca.com/rfc3161",
-          L"http://timestamp.verisign.com/scripts/timestamp.dll",
-          L"http://timestamp.globalsign.com/?signature=sha2"}) {
+          L"http://timestamp.digicert.com", L"http://timestamp.globalsign.com/?signature=sha2"}) {
         expected += std::wstring(item) + L"\r\n";
     }
     EXPECT_EQ(*servers, expected);

@@ -43,7 +43,9 @@ inline ProjectValues ReferenceParse(std::string_view bytes, TextCodec& codec, Lo
     ProjectValues values;
     values.signToolLocation = lookUp.Value(u"SignTool");
     values.pfxLocation = lookUp.Value(u"PFX");
-    values.pfxPassword = PasswordFromFileValue(lookUp.Value(u"Password"), protection);
+    PasswordFromFile password = ReadPasswordValue(lookUp.Value(u"Password"), protection);
+    values.pfxPassword = password.password;
+    values.unreadablePassword = password.unreadable;
     values.timeStampLocation = lookUp.Value(u"TimeStamp");
     values.rfc3161 = IsYes(lookUp.Value(u"TimeStampRFC3161"));
     values.timeStampSha256 = IsYes(lookUp.Value(u"TimeStampSHA256"));

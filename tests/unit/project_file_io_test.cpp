@@ -223,6 +223,41 @@ TEST_F(ProjectFileIoTest, UndecryptablePasswordLoadsEmptyAndTheRestStill) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(ProjectFileIoTest, UndecryptablePasswordSurvivesSavesUntilANewOneIsTyped) {
+    const std::string kForeign = "Password={vellumor-dpapi-1}b3RoZXIgdXNlcg==\r\n";
+    storage.files[kPath] = "PFX=C:\\me.pfx\r\n" + kForeign;
+    ASSERT_TRUE(Io().LoadProject(kPath));
+    EXPECT_EQ(view.values.unreadablePassword, u"{vellumor-dpapi-1}b3RoZXIgdXNlcg==");
+
+    // Saved under another name and again: the password line stays what it was.
+    view.values.programTitle = u"Changed";
+    ASSERT_TRUE(Io().SaveProject(u"C:\\jobs\\Copy.vlmr"));
+    EXPECT_NE(storage.files[u"C:\\jobs\\Copy.vlmr"].find("\r\n" + kForeign), std::string::npos);
+    EXPECT_EQ(protection.protectCalls, 0);
+
+    // Typed in the field, the new password replaces it (the view drops the kept value).
+    view.values.pfxPassword = u"n3w";
+    view.values.unreadablePassword.clear();
+    ASSERT_TRUE(Io().SaveProject(kPath));
+    EXPECT_EQ(storage.files[kPath].find(kForeign), std::string::npos);
+    ASSERT_TRUE(Io().LoadProject(kPath));
+    EXPECT_EQ(view.values.pfxPassword, u"n3w");
+    EXPECT_EQ(view.values.unreadablePassword, u"");
+}
+
+TEST_F(ProjectFileIoTest, OpeningAnotherProjectForgetsTheKeptPassword) {
+    storage.files[kPath] = "Password={vellumor-dpapi-1}b3RoZXIgdXNlcg==\r\n";
+    storage.files[u"C:\\other.vlmr"] = "Password=plain\r\n";
+    ASSERT_TRUE(Io().LoadProject(kPath));
+    ASSERT_FALSE(view.values.unreadablePassword.empty());
+    // A failed open keeps it with the rest of the project; a successful one replaces it.
+    EXPECT_FALSE(Io().LoadProject(u"C:\\missing.vlmr"));
+    EXPECT_FALSE(view.values.unreadablePassword.empty());
+    ASSERT_TRUE(Io().LoadProject(u"C:\\other.vlmr"));
+    EXPECT_EQ(view.values.pfxPassword, u"plain");
+    EXPECT_EQ(view.values.unreadablePassword, u"");
+}
+
 TEST_F(ProjectFileIoTest, HugeLinesAndManyLinesLoad) {
     std::string longLine =
         "SignTool=a\r\nProgramTitle=" + std::string(10 * 1024 * 1024, 'x') + "\r\nPFX=b\r\n";

@@ -65,7 +65,7 @@ TEST(PasswordTest, PlainValueFromAnEarlierWriterIsUsedUnchanged) {
     }
 }
 
-TEST(PasswordTest, ValueThatCannotBeUnprotectedGivesAnEmptyPassword) {
+TEST(PasswordTest, ValueThatCannotBeUnprotectedGivesAnEmptyPasswordAndIsKept) {
     testing::FakeDataProtection protection;
     Text prefix(kProtectedPasswordPrefix);
     const Text values[] = {
@@ -75,8 +75,51 @@ TEST(PasswordTest, ValueThatCannotBeUnprotectedGivesAnEmptyPassword) {
         prefix + Base64Encode("another user's bytes"),  // protection refuses
         prefix + Base64Encode("sealed:abc"),            // odd byte count: no UTF-16 text
     };
-    for (const Text& value : values)
-        EXPECT_EQ(PasswordFromFileValue(value, protection), u"") << TextToUtf8(value);
+    for (const Text& value : values) {
+        PasswordFromFile read = ReadPasswordValue(value, protection);
+        EXPECT_EQ(read.password, u"") << TextToUtf8(value);
+        EXPECT_EQ(read.unreadable, value) << TextToUtf8(value);
+    }
+}
+
+TEST(PasswordTest, ReadablePasswordsKeepNothing) {
+    testing::FakeDataProtection protection;
+    for (const Text& value : {Text(), Text(u"hunter2"), *ProtectPassword(u"s3cret", protection)}) {
+        EXPECT_EQ(ReadPasswordValue(value, protection).unreadable, u"") << TextToUtf8(value);
+    }
+}
+
+TEST(PasswordTest, KeptUnreadableValueIsWrittenBackUntilAPasswordIsTyped) {
+    testing::FakeDataProtection protection;
+    const Text kept = Text(kProtectedPasswordPrefix) + Base64Encode("another user's bytes");
+    struct Case {
+        const char* name;
+        Text password, unreadable;
+        bool protects;  // the written value is the typed password, protected
+    };
+    const Case cases[] = {
+        {"field left empty", u"", kept, false},
+        {"password typed", u"new one", kept, true},
+        {"nothing kept", u"new one", u"", true},
+        {"nothing at all", u"", u"", false},
+    };
+    for (const Case& c : cases) {
+        ProjectValues values;
+        values.pfxPassword = c.password;
+        values.unreadablePassword = c.unreadable;
+        std::optional<Text> written = PasswordFileValue(values, protection);
+        ASSERT_TRUE(written) << c.name;
+        if (c.protects) {
+            EXPECT_EQ(PasswordFromFileValue(*written, protection), c.password) << c.name;
+        } else {
+            EXPECT_EQ(*written, c.unreadable) << c.name;
+        }
+    }
+    // Writing the kept value back needs no protection at all.
+    protection.failProtect = true;
+    ProjectValues values;
+    values.unreadablePassword = kept;
+    EXPECT_EQ(PasswordFileValue(values, protection), kept);
 }
 
 }  // namespace

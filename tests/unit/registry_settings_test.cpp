@@ -51,7 +51,9 @@ TEST(DefaultTimestampServersTest, AreFourPublicServicesOnThreeHosts) {
     EXPECT_EQ(second.host, first.host);
     EXPECT_EQ(second.rest, "/rfc3161");
     EXPECT_NE(third.host, first.host);
-    EXPECT_EQ(third.rest, "/scripts/timestamp.dll");
+    // The service at the host's root: the retired DLL path of earlier lists answers no more.
+    EXPECT_EQ(third.host, "timestamp.digicert.com");
+    EXPECT_EQ(third.rest, "");
     EXPECT_NE(fourth.host, first.host);
     EXPECT_NE(fourth.host, third.host);
     EXPECT_EQ(fourth.rest, "/?signature=sha2");

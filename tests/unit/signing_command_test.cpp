@@ -32,6 +32,11 @@ TEST(SignCommandPrefixTest, PiecesInTheirOrder) {
          u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\c\\my.pfx\" /p \"secret\" /fd sha1 "},
         {"PFX without password", with([](ProjectValues& v) { v.pfxLocation = u"C:\\c\\my.pfx"; }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\c\\my.pfx\" /fd sha1 "},
+        {"password the project file held unreadable is not used", with([](ProjectValues& v) {
+             v.pfxLocation = u"C:\\c\\my.pfx";
+             v.unreadablePassword = u"{vellumor-dpapi-1}AQAAAA==";
+         }),
+         u"\"C:\\sdk\\signtool.exe\" sign /a /f \"C:\\c\\my.pfx\" /fd sha1 "},
         {"password without PFX is left out", with([](ProjectValues& v) { v.pfxPassword = u"secret"; }),
          u"\"C:\\sdk\\signtool.exe\" sign /a /fd sha1 "},
         {"title", with([](ProjectValues& v) { v.programTitle = u"My Program"; }),

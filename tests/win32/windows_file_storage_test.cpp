@@ -126,6 +126,36 @@ TEST_F(WindowsFileStorageTest, FolderCannotBeWrittenOver) {
     EXPECT_EQ(Names(), std::set<Text>{u"job.vlmr"});
 }
 
+TEST_F(WindowsFileStorageTest, SavingOverAFileKeepsItsAttributes) {
+    Put(u"job.vlmr", "old");
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(SetFileAttributesW(Wide(folder_ + u"job.vlmr"), kept));
+
+    Put(u"job.vlmr", "new");
+
+    EXPECT_EQ(Get(u"job.vlmr"), "new");
+    EXPECT_EQ(GetFileAttributesW(Wide(folder_ + u"job.vlmr")) & kept, kept);
+    EXPECT_EQ(Names(), std::set<Text>{u"job.vlmr"});
+}
+
+TEST_F(WindowsFileStorageTest, SavingOverAFileKeepsItsAlternateStreams) {
+    Put(u"job.vlmr", "old");
+    HANDLE stream = CreateFileW(Wide(folder_ + u"job.vlmr:note"), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(stream, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(stream, "kept", 4, &written, nullptr));
+    CloseHandle(stream);
+    if (Names().count(u"job.vlmr:note")) {
+        GTEST_SKIP() << "this file system has no alternate streams: \"job.vlmr:note\" is a file of its own";
+    }
+
+    Put(u"job.vlmr", "new");
+
+    EXPECT_EQ(Get(u"job.vlmr"), "new");
+    EXPECT_EQ(Get(u"job.vlmr:note"), "kept");
+}
+
 TEST_F(WindowsFileStorageTest, ReadFailsForWhatIsNoReadableFile) {
     ASSERT_TRUE(CreateDirectoryW(Wide(folder_ + u"folder.vlmr"), nullptr));
     const Text paths[] = {folder_ + u"missing.vlmr",
@@ -140,6 +170,83 @@ TEST_F(WindowsFileStorageTest, ReadFailsForWhatIsNoReadableFile) {
         EXPECT_FALSE(content.status.reason().empty()) << TextToUtf8(path);
         EXPECT_TRUE(content.bytes.empty());
     }
+}
+
+// A project saved through a symbolic link. Wine 8 makes no links itself but shows those made
+// on the Linux side, with the Linux ln that it can start; Windows makes them itself where the
+// account may.
+class LinkedProjectTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        linuxRoot_ =
+            std::string(VELLUMOR_BUILD_DIR) + "/tests/storage-links-" + std::to_string(GetTickCount());
+        root_ = u"Z:" + Utf8ToText(linuxRoot_) + u"\\";
+        for (char16_t& unit : root_) unit = unit == u'/' ? u'\\' : unit;
+        ASSERT_TRUE(CreateDirectoryW(Wide(root_), nullptr));
+    }
+
+    void TearDown() override { StartLinuxShell("rm -rf " + linuxRoot_); }
+
+    // Makes `link` in the test folder point to `target`, a name in the same folder.
+    bool MakeLink(const std::string& target, const std::string& link) {
+        linux_ = RunLinuxShell("ln -s " + target + " " + link, "made");
+        if (linux_) return true;
+        return CreateSymbolicLinkW(Wide(root_ + Utf8ToText(link)), Wide(Utf8ToText(target)),
+                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    }
+
+    bool IsLink(const std::string& name) {
+        if (linux_) return RunLinuxShell("test -L " + name, "is-link-" + name);
+        DWORD attributes = GetFileAttributesW(Wide(root_ + Utf8ToText(name)));
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
+
+    // Runs a Linux shell command in the test folder; true when it ran and succeeded. Wine
+    // cannot wait for a Linux process, so the command ends by making a file that is waited for.
+    bool RunLinuxShell(const std::string& command, const std::string& doneName) {
+        Text done = root_ + Utf8ToText(doneName);
+        if (!StartLinuxShell("cd " + linuxRoot_ + " && " + command + " && touch " + doneName)) return false;
+        for (int waited = 0; waited < 50 && GetFileAttributesW(Wide(done)) == INVALID_FILE_ATTRIBUTES;
+             ++waited) {
+            Sleep(100);
+        }
+        return GetFileAttributesW(Wide(done)) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    static bool StartLinuxShell(const std::string& command) {
+        std::wstring commandLine = L"sh -c \"" + std::wstring(Wide(Utf8ToText(command))) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process)) {
+            return false;
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+    }
+
+    std::string linuxRoot_;
+    Text root_;
+    bool linux_ = false;
+    WindowsFileStorage storage_;
+};
+
+TEST_F(LinkedProjectTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
+    ASSERT_TRUE(storage_.WriteAtomically(root_ + u"real.vlmr", "old").ok());
+    if (!MakeLink("real.vlmr", "link.vlmr")) GTEST_SKIP() << "no symbolic link can be made here";
+
+    ASSERT_TRUE(storage_.WriteAtomically(root_ + u"link.vlmr", "new").ok());
+
+    EXPECT_EQ(storage_.ReadAll(root_ + u"real.vlmr").bytes, "new");
+    EXPECT_EQ(storage_.ReadAll(root_ + u"link.vlmr").bytes, "new");
+    EXPECT_TRUE(IsLink("link.vlmr"));
+    // Neither name is left behind as a temporary file.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(root_ + u"*.tmp"), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << TextToUtf8(FromWide(found.cFileName));
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 }  // namespace

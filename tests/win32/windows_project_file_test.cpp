@@ -115,7 +115,7 @@ TEST_F(WindowsProjectFileTest, ReadsUtf16AndKeysInAnyCase) {
     EXPECT_EQ(view_.values.pfxPassword, u"plain");
 }
 
-TEST_F(WindowsProjectFileTest, DamagedProtectedPasswordLoadsEmpty) {
+TEST_F(WindowsProjectFileTest, DamagedProtectedPasswordLoadsEmptyAndIsSavedBackUnchanged) {
     Text path = folder_ + u"job.vlmr";
     view_.values = Sample();
     ASSERT_TRUE(Io().SaveProject(path));
@@ -130,7 +130,13 @@ TEST_F(WindowsProjectFileTest, DamagedProtectedPasswordLoadsEmpty) {
     ASSERT_TRUE(Io().LoadProject(path));
     ProjectValues expected = Sample();
     expected.pfxPassword.clear();
+    size_t value = bytes.find("{vellumor-dpapi-1}");
+    expected.unreadablePassword = Utf8ToText(bytes.substr(value, bytes.find("\r\n", value) - value));
     EXPECT_EQ(view_.values, expected);
+
+    // Saved again without a new password, the file keeps the one it had.
+    ASSERT_TRUE(Io().SaveProject(path));
+    EXPECT_EQ(Bytes(path), bytes);
 }
 
 TEST_F(WindowsProjectFileTest, FailuresShowTheirBoxAndChangeNothing) {

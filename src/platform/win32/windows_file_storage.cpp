@@ -80,6 +80,56 @@ FileHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
     return FileHandle(INVALID_HANDLE_VALUE);
 }
 
+// The attributes a saved project keeps from the file it replaces. Read-only is refused
+// before; the others describe the content, which is new.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+struct ExistingTarget {
+    Status status = Status::Ok();
+    Text finalPath;  // empty when there is no file yet
+    DWORD attributes = 0;
+};
+
+// The file a save replaces: where the path ends up after every symbolic link, so that a
+// link stays a link and the file it points to gets the content. A file that another
+// program holds open without sharing deletion could not be replaced, and is reported
+// here, before anything is written.
+ExistingTarget FindExistingTarget(const Text& path) {
+    ExistingTarget existing;
+    FileHandle file(CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+        DWORD error = GetLastError();
+        // Nothing there yet (or a link to nothing): the save makes the file.
+        if (error != ERROR_FILE_NOT_FOUND) existing.status = Status::Error(ErrorText(error));
+        return existing;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) {
+        existing.status = LastError();
+        return existing;
+    }
+    existing.attributes = information.dwFileAttributes;
+    std::wstring finalPath(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD length =
+            GetFinalPathNameByHandleW(file.get(), finalPath.data(), static_cast<DWORD>(finalPath.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) break;
+        if (length < finalPath.size()) {
+            finalPath.resize(length);
+            existing.finalPath = FromWide(finalPath);
+            return existing;
+        }
+        finalPath.resize(length);  // the size needed, its terminating NUL included
+    }
+    // A volume without a DOS name: the path as given still names the file.
+    existing.finalPath = path;
+    return existing;
+}
+
 }  // namespace
 
 FileContent WindowsFileStorage::ReadAll(const Text& path) {
@@ -111,25 +161,38 @@ FileContent WindowsFileStorage::ReadAll(const Text& path) {
 }
 
 Status WindowsFileStorage::WriteAtomically(const Text& path, std::string_view bytes) {
-    // A read-only file is not to be written, but MoveFileExW replaces one on some
-    // systems: refuse it before anything is written.
-    DWORD attributes = GetFileAttributesW(Wide(path));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    ExistingTarget existing = FindExistingTarget(path);
+    if (!existing.status.ok()) return existing.status;
+    const Text& target = existing.finalPath.empty() ? path : existing.finalPath;
+    // A folder is no project file, and a read-only file is not to be written, though some
+    // systems would replace either: both are refused before anything is written.
+    if (existing.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
         return Status::Error(ErrorText(ERROR_ACCESS_DENIED));
     }
 
     Text temporaryPath;
-    FileHandle file = CreateTemporaryBeside(path, temporaryPath);
+    FileHandle file = CreateTemporaryBeside(target, temporaryPath);
     if (!file.valid()) return LastError();
 
     Status status = WriteAll(file.get(), bytes);
     // The content must be on disk before the rename makes it the project file.
     if (status.ok() && !FlushFileBuffers(file.get())) status = LastError();
     if (!file.Close() && status.ok()) status = LastError();
-    if (status.ok() &&
-        !MoveFileExW(Wide(temporaryPath), Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (status.ok() && !existing.finalPath.empty()) {
+        // ReplaceFileW keeps the old file's attributes, security and streams; the attributes
+        // also go on the new content first, for systems whose replacement is a plain rename.
+        DWORD kept = existing.attributes & kKeptAttributes;
+        if (kept != 0) SetFileAttributesW(Wide(temporaryPath), kept);
+        if (!ReplaceFileW(Wide(target), Wide(temporaryPath), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                          nullptr, nullptr)) {
+            status = LastError();
+        }
+    } else if (status.ok() && !MoveFileExW(Wide(temporaryPath), Wide(target),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         status = LastError();
     }
+    // Without a backup name, a failed replacement leaves the old file under its name and
+    // the new content under the temporary one.
     if (!status.ok()) DeleteFileW(Wide(temporaryPath));
     return status;
 }
