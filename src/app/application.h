@@ -13,6 +13,7 @@
 #include "platform/win32/windows_file_dialogs.h"
 #include "platform/win32/windows_file_storage.h"
 #include "platform/win32/windows_file_system.h"
+#include "platform/win32/windows_installed_kits.h"
 #include "platform/win32/windows_locale_compare.h"
 #include "platform/win32/windows_message_boxes.h"
 #include "platform/win32/windows_registry.h"
@@ -62,6 +63,7 @@ class Application {
     win32::WindowsTextCodec codec_;
     win32::WindowsLocaleCompare compare_;
     win32::WindowsDataProtection protection_;
+    win32::WindowsInstalledKits installedKits_;  // where the SignTool dialog may start
 
     // The windows come before the state that refers to them: the main window holds the
     // project values, the caption and the timestamp server list.
@@ -74,7 +76,7 @@ class Application {
     RegistrySettings settings_{registry_, folders_, mainForm_};
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
-    MainWindowActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
+    MainWindowActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_, installedKits_}};
     SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_};
 };
 
