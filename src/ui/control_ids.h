@@ -55,6 +55,7 @@ enum MenuItem : int {
     Exit1 = 2005,
     WebsiteFAQ1 = 2011,
     About1 = 2012,
+    OneRun1 = 2022,  // Options: "Sign All Files in One Run", a check mark
 };
 
 // Timestamp server list editor; its Ok and Cancel buttons are IDOK and IDCANCEL.

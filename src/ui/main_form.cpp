@@ -228,14 +228,17 @@ bool TMainForm::Create(HINSTANCE instance, const MainFormServices& services) {
         for (size_t i = 0; i < helpItems.size(); ++i) {
             AppendMenuW(help, MF_STRING, static_cast<UINT_PTR>(helpIds[i]), Wide(helpItems[i]));
         }
-        auto barItems = AssignAccelerators({u"File", u"Help"});
+        HMENU options = CreatePopupMenu();
+        auto optionItems = AssignAccelerators({u"Sign All Files in One Run"});
+        AppendMenuW(options, MF_STRING, static_cast<UINT_PTR>(ids::OneRun1), Wide(optionItems[0]));
+        auto barItems = AssignAccelerators({u"File", u"Options", u"Help"});
         AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(barItems[0]));
-        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(barItems[1]));
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(options), Wide(barItems[1]));
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(barItems[2]));
     }
-    HWND created =
-        CreateWindowExW(kWindowExStyle, ids::kMainFormClass, kDesignedCaption, kWindowStyle, CW_USEDEFAULT,
-                        CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, menu,
-                        instance, this);
+    HWND created = CreateWindowExW(kWindowExStyle, ids::kMainFormClass, kDesignedCaption, kWindowStyle,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                                   outer.bottom - outer.top, nullptr, menu, instance, this);
     if (!created) {
         // A window that failed in WM_CREATE has destroyed its menu with itself.
         if (IsMenu(menu)) DestroyMenu(menu);
@@ -580,6 +583,9 @@ void TMainForm::OnCommand(int id, int code) {
         case ids::Exit1:
             Exit1Click();
             break;
+        case ids::OneRun1:
+            OneRun1Click();
+            break;
         case ids::WebsiteFAQ1:
             WebsiteFAQ1Click();
             break;
@@ -648,6 +654,19 @@ void TMainForm::Saveas1Click() { services_->commands.SaveAs(); }
 
 void TMainForm::Exit1Click() { SendMessageW(window_, WM_CLOSE, 0, 0); }
 
+void TMainForm::OneRun1Click() {
+    SetOneRun(!OneRun());
+    services_->state.SetModified();
+}
+
+bool TMainForm::OneRun() const {
+    return (GetMenuState(GetMenu(window_), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+void TMainForm::SetOneRun(bool on) {
+    CheckMenuItem(GetMenu(window_), ids::OneRun1, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void TMainForm::WebsiteFAQ1Click() { OpenFaqPage(services_->shell); }
 
 void TMainForm::About1Click() { services_->aboutForm.ShowModal(); }
@@ -680,6 +699,7 @@ ProjectValues TMainForm::ReadValues() const {
     values.sigPlace = static_cast<SignaturePlacement>(ChosenItem(0));
     values.sigHash = static_cast<SignatureHash>(ChosenItem(1));
     values.resultMsg = static_cast<ResultMessage>(ChosenItem(2));
+    values.oneRun = OneRun();
     return values;
 }
 
@@ -698,6 +718,7 @@ void TMainForm::WriteValues(const ProjectValues& values) {
     ChooseItem(0, static_cast<int>(values.sigPlace) == 1 ? 1 : 0);
     ChooseItem(1, static_cast<int>(values.sigHash) == 1 ? 1 : 0);
     ChooseItem(2, static_cast<int>(values.resultMsg) == 1 ? 1 : 0);
+    SetOneRun(values.oneRun);
     fileList_->Replace(values.files);
     UpdateScrollWidth();
 }

@@ -117,6 +117,10 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     void Save1Click();
     void Saveas1Click();
     void Exit1Click();
+    // "Sign All Files in One Run": its check mark is the project value.
+    void OneRun1Click();
+    bool OneRun() const;
+    void SetOneRun(bool on);
     void WebsiteFAQ1Click();
     void About1Click();
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,138 @@ class OneRunTest : public ::testing::Test {
     TempFolder folder_;
     std::wstring record_ = folder_.PathOf(L"signtool-calls.txt");
 };
+
+// ---------------------------------------------------------------------------------------
+// The option
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(OneRunTest, TheOptionIsAProjectValueSavedOnlyWhenOn) {
+    App app = StartVellumor();
+    auto saveAs = [&](const std::wstring& name) {
+        app.StartMenu(ids::Saveas1);
+        app.WaitForFileDialog().Choose(folder_.PathOf(name));
+        app.WaitForCaption(L"Vellumor 1.20 - " + name);
+        return WaitForFile(folder_.PathOf(name));
+    };
+    const std::string without = saveAs(L"without.vlmr");
+    ASSERT_TRUE(EndsWith(without, "ResultVerbose=No\r\n")) << without;
+
+    app.ChooseMenu(ids::OneRun1);
+    EXPECT_EQ(app.Caption(), L"Vellumor 1.20 - without.vlmr *");
+    EXPECT_EQ(saveAs(L"with.vlmr"), without + "OneRun=Yes\r\n");
+
+    // Off again: saved byte for byte as a project that never had it.
+    app.ChooseMenu(ids::OneRun1);
+    EXPECT_EQ(app.Caption(), L"Vellumor 1.20 - with.vlmr *");
+    app.ChooseMenu(ids::Save1);
+    app.WaitForCaption(L"Vellumor 1.20 - with.vlmr");
+    EXPECT_EQ(WaitForFile(folder_.PathOf(L"with.vlmr"), [&](const std::string& b) { return b == without; }),
+              without);
+
+    // Opening a project that has it turns it on; New turns it off.
+    const std::wstring project = folder_.WriteFile(L"on.vlmr", without + "OneRun=Yes\r\n");
+    app.StartMenu(ids::Open1);
+    app.WaitForFileDialog().Choose(project);
+    app.WaitForCaption(L"Vellumor 1.20 - on.vlmr");
+    EXPECT_EQ(saveAs(L"on again.vlmr"), without + "OneRun=Yes\r\n");
+    app.ChooseMenu(ids::New1);
+    app.WaitForCaption(kUntitled);
+    EXPECT_EQ(saveAs(L"new.vlmr"), without);
+}
+
+// ---------------------------------------------------------------------------------------
+// Signing in one run
+
+class OneRunSigningTest : public OneRunTest {
+  protected:
+    void SetUp() override {
+        signTool_ = folder_.PathOf(L"sign tool.exe");
+        ASSERT_TRUE(CopyFileW(ToolPath(L"fake_signtool.exe").c_str(), signTool_.c_str(), FALSE));
+    }
+
+    // A project of these files with "Sign All Files in One Run" on, opened in Vellumor.
+    App StartWithProject(const std::vector<std::wstring>& files,
+                         const std::vector<std::pair<std::wstring, std::wstring>>& environment = {}) {
+        std::string text = "SignTool=" + ToUtf8(signTool_) + "\r\n";
+        for (size_t i = 0; i < files.size(); ++i) {
+            text += "File" + std::to_string(i + 1) + "=" + ToUtf8(files[i]) + "\r\n";
+        }
+        text += "OneRun=Yes\r\n";
+        const std::wstring project = folder_.WriteFile(L"job.vlmr", text);
+        return StartVellumor(L"Vellumor 1.20 - job.vlmr", L"\"" + project + L"\"", environment);
+    }
+
+    // The recorded calls once `last` has been signed, each as the list of its quoted files.
+    std::vector<std::vector<std::wstring>> FilesOfCalls(const std::wstring& last,
+                                                        Duration timeout = kStartTimeout) {
+        const std::string lastFile = "\"" + ToUtf8(last) + "\"\n";
+        const std::string bytes = WaitForFile(
+            record_, [&](const std::string& b) { return b.find(lastFile) != std::string::npos; }, timeout);
+        std::vector<std::vector<std::wstring>> calls;
+        size_t start = 0;
+        while (start < bytes.size()) {
+            size_t end = bytes.find('\n', start);
+            const std::wstring line = FromUtf8(bytes.substr(start, end - start));
+            start = end + 1;
+            // The stand-in marks a call that started while another was signing.
+            EXPECT_EQ(line.rfind(L"(overlapping)", 0), std::wstring::npos) << ToUtf8(line);
+            std::vector<std::wstring> files;
+            const std::wstring options = L"\"" + signTool_ + L"\" sign /a /fd sha1 ";
+            EXPECT_EQ(line.rfind(options, 0), 0u) << ToUtf8(line);
+            for (size_t at = options.size(); at < line.size();) {
+                const size_t close = line.find(L'"', at + 1);
+                files.push_back(line.substr(at + 1, close - at - 1));
+                at = close + 2;
+            }
+            calls.push_back(files);
+        }
+        return calls;
+    }
+
+    std::wstring signTool_;
+};
+
+TEST_F(OneRunSigningTest, OneSignToolStartSignsEveryFileInListOrder) {
+    const std::vector<std::wstring> files = {
+        folder_.WriteFile(L"b tool.exe"), folder_.WriteFile(L"a setup.msi"), folder_.WriteFile(L"c lib.dll")};
+    App app = StartWithProject(files);
+    app.Click(ids::SignBtn);  // any error box would stay open and fail this step
+    EXPECT_EQ(FilesOfCalls(files.back()), std::vector<std::vector<std::wstring>>{files});
+    app.ExpectNoModalWindow();
+    EXPECT_EQ(FilesOfCalls(files.back()).size(), 1u);  // and no second SignTool after it
+}
+
+// A list too long for one command line: the runs follow one another, each when the window of
+// the one before has closed, the program answers meanwhile, and closing it stops nothing.
+TEST_F(OneRunSigningTest, RunsFollowOneAnotherAndGoOnAfterTheProgramHasClosed) {
+    std::vector<std::wstring> files;
+    // About 35 of these fit one command line: four runs.
+    for (int i = 0; i < 110; ++i) {
+        files.push_back(folder_.WriteFile(std::to_wstring(100 + i) + std::wstring(180, L'x') + L".exe"));
+    }
+    App app = StartWithProject(files, {{L"VELLUMOR_FAKE_SIGNTOOL_MILLISECONDS", L"2000"},
+                                       {L"VELLUMOR_FAKE_SIGNTOOL_BUSY", folder_.PathOf(L"signing now")}});
+    app.Click(ids::SignBtn);
+    app.Sync();  // the window answers while the first run signs
+    const auto startedBeforeClose = ReadFileBytes(record_).value_or("");
+    EXPECT_LT(std::count(startedBeforeClose.begin(), startedBeforeClose.end(), '\n'), 2);
+
+    // The window goes at once; the process stays until it has started the last run.
+    app.StartMenu(ids::Exit1);
+    WaitUntil([&] { return !IsWindow(app.Handle()); }, "the main window to close");
+    EXPECT_TRUE(app.IsRunning());
+    WaitUntil([&] { return !app.IsRunning(); }, "the program to end after its last run started",
+              Duration(60000));
+    EXPECT_EQ(app.ExitCode(), 0u);
+    const std::vector<std::vector<std::wstring>> calls = FilesOfCalls(files.back());
+    EXPECT_GE(calls.size(), 3u);
+    std::vector<std::wstring> signedInOrder;
+    for (const auto& call : calls) signedInOrder.insert(signedInOrder.end(), call.begin(), call.end());
+    EXPECT_EQ(signedInOrder, files);
+}
 
 // ---------------------------------------------------------------------------------------
 // The SignTool dialog's first folder
