@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -157,6 +158,10 @@ class CountingCommandProcessor : public CommandProcessor {
   public:
     int started = 0;
     bool Start(const Text&) override { return ++started, true; }
+    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()>) override {
+        started += static_cast<int>(commandLines.size());
+        return true;
+    }
 };
 
 class RecordingBoxes : public MessageBoxes {
