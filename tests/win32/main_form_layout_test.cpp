@@ -295,11 +295,13 @@ TEST_F(MainFormLayoutTest, MenuItemsWithOneAcceleratorEachAndNoShortcuts) {
         GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
         return std::wstring(text);
     };
-    ASSERT_EQ(GetMenuItemCount(bar), 2);
+    ASSERT_EQ(GetMenuItemCount(bar), 3);
     EXPECT_EQ(itemText(bar, 0), L"&File");
-    EXPECT_EQ(itemText(bar, 1), L"&Help");
+    EXPECT_EQ(itemText(bar, 1), L"&Options");
+    EXPECT_EQ(itemText(bar, 2), L"&Help");
     HMENU file = GetSubMenu(bar, 0);
-    HMENU help = GetSubMenu(bar, 1);
+    HMENU options = GetSubMenu(bar, 1);
+    HMENU help = GetSubMenu(bar, 2);
     const std::pair<int, std::wstring> fileItems[] = {{ids::New1, L"&New"},
                                                       {ids::Open1, L"&Open..."},
                                                       {ids::Save1, L"&Save"},
@@ -310,6 +312,9 @@ TEST_F(MainFormLayoutTest, MenuItemsWithOneAcceleratorEachAndNoShortcuts) {
         EXPECT_EQ(static_cast<int>(GetMenuItemID(file, i)), fileItems[i].first);
         EXPECT_EQ(itemText(file, i), fileItems[i].second);
     }
+    ASSERT_EQ(GetMenuItemCount(options), 1);
+    EXPECT_EQ(static_cast<int>(GetMenuItemID(options, 0)), ids::OneRun1);
+    EXPECT_EQ(itemText(options, 0), L"&Sign All Files in One Run");
     ASSERT_EQ(GetMenuItemCount(help), 2);
     EXPECT_EQ(static_cast<int>(GetMenuItemID(help, 0)), ids::WebsiteFAQ1);
     EXPECT_EQ(itemText(help, 0), L"&Web site FAQ...");
@@ -433,13 +438,17 @@ TEST_F(MainFormLayoutTest, ValuesWrittenAreReadBack) {
     values.sigPlace = SignaturePlacement::Appended;
     values.sigHash = SignatureHash::Sha256;
     values.resultMsg = ResultMessage::Verbose;
+    values.oneRun = true;
     TMainForm& form = app->mainForm();
     form.WriteValues(values);
     EXPECT_EQ(form.ReadValues(), values);
+    // The option is the check mark of its menu item.
+    EXPECT_EQ(GetMenuState(GetMenu(main), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     // Only one item of each group is chosen.
     EXPECT_EQ(SendMessageW(Control(ids::SigPlacePrimary), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     form.WriteValues(ProjectValues{});
     EXPECT_EQ(form.ReadValues(), ProjectValues{});
+    EXPECT_EQ(GetMenuState(GetMenu(main), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED, 0u);
     EXPECT_EQ(SendMessageW(Control(ids::SigPlacePrimary), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
