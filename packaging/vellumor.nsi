@@ -121,8 +121,19 @@ Section "-un.${APP_NAME}"
   Delete "$INSTDIR\StampelCL.bat"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE"
-  Delete "$INSTDIR\Uninstall.exe"
-  RMDir "$INSTDIR"
+  ; The uninstaller that started this copy of itself, or a virus scanner, may still hold
+  ; its file or the folder for a moment after it ends: try again for a few seconds rather
+  ; than leave an empty folder behind.
+  StrCpy $0 0
+  remove_folder:
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+    IfFileExists "$INSTDIR\*.*" 0 folder_removed
+    IntOp $0 $0 + 1
+    IntCmp $0 10 folder_removed
+    Sleep 300
+    Goto remove_folder
+  folder_removed:
 
   Delete "$SMPROGRAMS\${APP_NAME}.lnk"
 

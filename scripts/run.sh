@@ -9,7 +9,13 @@ cmake --build --preset win64 --target Vellumor
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$HOME/.vellumor-wine}
-[ -d "$WINEPREFIX" ] || scripts/wine-prefix.sh "$WINEPREFIX"
+if [ ! -d "$WINEPREFIX" ]; then
+    scripts/wine-prefix.sh "$WINEPREFIX"
+    # The template leaves windows unmanaged for quick tests on a bare X server; a person's
+    # desktop should frame, move and focus the program's windows as usual.
+    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
+    wineserver -w
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
     exec wine build/win64/Vellumor.exe "$@"

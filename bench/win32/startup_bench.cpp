@@ -105,6 +105,12 @@ double Median(std::vector<Sample> samples) {
     return samples[samples.size() / 2].milliseconds;
 }
 
+double MedianPagefile(std::vector<Sample> samples) {
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& a, const Sample& b) { return a.pagefileBytes < b.pagefileBytes; });
+    return static_cast<double>(samples[samples.size() / 2].pagefileBytes);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -128,7 +134,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     Report(L"program A", first);
     Report(L"program B", second);
-    std::wprintf(L"A / B (medians): %.2f over %d alternating rounds\n", Median(first) / Median(second),
-                 rounds);
+    std::wprintf(L"A / B (medians): start-up %.2f, idle memory (pagefile) %.2f, over %d alternating rounds\n",
+                 Median(first) / Median(second), MedianPagefile(first) / MedianPagefile(second), rounds);
     return 0;
 }

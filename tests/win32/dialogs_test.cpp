@@ -57,6 +57,12 @@ class Script {
         Script* self = current_;
         if (!self) return;
         if (!self->steps_.empty()) {
+            // Keys go to the focused control, and the system activates a shown window in
+            // its own time (later under load): a step waits for the focus to be in the
+            // dialog, for a second at most.
+            HWND focus = GetFocus();
+            if ((!focus || !IsChild(self->dialog_, focus)) && ++self->focusTicks_ < 50) return;
+            self->focusTicks_ = 0;
             Step step = std::move(self->steps_.front());
             self->steps_.pop_front();
             step();
@@ -72,6 +78,7 @@ class Script {
     HWND dialog_;
     UINT_PTR timer_ = 0;
     int idleTicks_ = 0;
+    int focusTicks_ = 0;
 };
 
 void PostKey(WPARAM key) {

@@ -246,7 +246,8 @@ int Window::ListSelection(int id) const {
 }
 
 std::vector<std::wstring> Window::ComboItems(int id) const {
-    return Items(id, {CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, "combo box", "reading the drop-down entries"});
+    return Items(id,
+                 {CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, "combo box", "reading the drop-down entries"});
 }
 
 int Window::ComboSelection(int id) const {
@@ -637,6 +638,9 @@ void App::ExpectNoModalWindow(Duration quiet) const {
 
 bool App::Close(Duration timeout) {
     if (!IsRunning()) return true;
+    // A box already open would take the close request into its own message loop, where the
+    // window may go without asking anything: the program is waiting for a person already.
+    if (!ModalWindows().empty()) return false;
     if (handle_ && IsWindow(handle_)) PostMessageW(handle_, WM_CLOSE, 0, 0);
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {

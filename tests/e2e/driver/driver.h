@@ -326,8 +326,9 @@ class App : public Window {
     void ExpectNoModalWindow(Duration quiet = kQuietWait) const;
 
     // Asks the main window to close (WM_CLOSE) and waits for the process to end. Returns
-    // false, leaving the program running, when it did not end in time or a box appeared
-    // (the close was questioned). ExitCode() is meaningful after a true.
+    // false, leaving the program running, when a box was open already (nothing is asked
+    // then), when it did not end in time or when a box appeared (the close was questioned).
+    // ExitCode() is meaningful after a true.
     bool Close(Duration timeout = kWaitTimeout);
     DWORD ExitCode() const;
 
