@@ -55,14 +55,21 @@ bool RunChains::Start(std::vector<Text> commandLines, std::function<void()> late
 
 DWORD WINAPI RunChains::RunChain(void* parameter) {
     std::unique_ptr<Chain> chain(static_cast<Chain*>(parameter));
+    RunChains& owner = *chain->owner;
     for (size_t next = 1; next < chain->lines.size(); ++next) {
         WaitForSingleObject(chain->running.get(), INFINITE);
-        chain->running = chain->owner->start_(chain->lines[next]);
+        // Nothing may escape into the system's thread start: a start that threw failed.
+        try {
+            chain->running = owner.start_(chain->lines[next]);
+        } catch (...) {
+            chain->running.reset();
+        }
         if (!chain->running.valid()) {
-            RunChains& owner = *chain->owner;
-            {
+            try {
                 std::lock_guard<std::mutex> lock(owner.mutex_);
                 owner.failures_.push_back(std::move(chain->laterFailure));
+            } catch (...) {
+                return 1;  // not even room to note it: the chain just ends
             }
             // Once the windows have closed nobody reads this any more, and that is right:
             // there is nobody left to tell.
