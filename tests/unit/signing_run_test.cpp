@@ -60,7 +60,8 @@ TEST_F(SigningRunTest, StartsTheBatchFileOncePerFileInListOrder) {
                                      Line(kBatch, Params(u"/fd sha1 ", u"C:\\b.exe")),
                                      Line(kBatch, Params(u"/fd sha1 ", u"C:\\c.exe")),
                                      Line(kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")),
-                                 }));    EXPECT_TRUE(processor.chains.empty());  // side by side, none waits for another
+                                 }));
+    EXPECT_TRUE(processor.chains.empty());  // side by side, none waits for another
 }
 
 TEST_F(SigningRunTest, FullJobAsTheManualShowsIt) {
