@@ -9,7 +9,8 @@
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # CMake's Release default is -O3; -O2 gives a smaller exe for a program that mostly
     # waits for messages. The last -O on the command line wins.
-    foreach(target Vellumor vellumor_win32 vellumor_portable)
+    get_property(VELLUMOR_LIBRARIES GLOBAL PROPERTY VELLUMOR_COMPILED_LAYERS)
+    foreach(target Vellumor ${VELLUMOR_LIBRARIES})
         target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O2>)
     endforeach()
     target_link_options(Vellumor PRIVATE $<$<CONFIG:Release>:-s>)

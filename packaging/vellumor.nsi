@@ -8,7 +8,7 @@
 ; unless the user ticks "Remove my settings" or passes /REMOVESETTINGS.
 ;
 ; Built by CPack (NSIS.template.in defines the values below), or by hand:
-;   makensis -DVERSION=1.20 -DINPUT_DIR=<folder with the five files> -DOUT_FILE=<setup.exe>
+;   makensis -DVERSION=<version> -DINPUT_DIR=<folder with the five files> -DOUT_FILE=<setup.exe>
 ;            [-DNSIS_TARGET=amd64-unicode] [-DICON_FILE=<icon.ico>] vellumor.nsi
 ; The shipped installer is x86-unicode around the 32-bit exe; the same script with
 ; amd64-unicode around the 64-bit exe is the one the tests run.

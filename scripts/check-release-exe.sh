@@ -8,14 +8,16 @@
 # stripped   no symbol table and no debug sections
 # optimised  every program source was compiled with -O2 and NDEBUG (compile_commands.json
 #            of the build folder beside EXE)
-# version    version resource 1.20: the fixed file and product version and their texts
-# manifest   embedded manifest: version 1.20.0.0, runs as invoker, common controls 6
+# version    version resource: the fixed file and product version and their texts are the
+#            version the build was given (CMAKE_PROJECT_VERSION in the CMakeCache.txt beside EXE)
+# manifest   embedded manifest: that version as a.b.0.0, runs as invoker, common controls 6
 set -eu -o pipefail
 exe=$1
 shift
 checks=("$@")
 [ ${#checks[@]} -eq 0 ] && checks=(format imports delayed stripped optimised version manifest)
 objdump=i686-w64-mingw32-objdump
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$(dirname "$exe")/CMakeCache.txt" 2>/dev/null || true)
 failures=0
 fail() {
     echo "FAILED: $*"
@@ -102,19 +104,26 @@ check_optimised() {
 }
 
 check_version() {
+    [ -n "$version" ] || {
+        fail "no CMAKE_PROJECT_VERSION in the CMakeCache.txt beside $exe"
+        return 0
+    }
     # VS_FIXEDFILEINFO: signature, structure version 1.0, then the file and the product
-    # version 1.20.0.0, each as two little-endian DWORDs (0x00010014, 0).
-    local fixed="bd04effe00000100""1400010000000000""1400010000000000"
+    # version major.minor.0.0, each as two little-endian DWORDs (1.20: 0x00010014, 0).
+    local major=${version%%.*} minor=${version#*.} ms word
+    ms=$(((major << 16) | minor))
+    word=$(printf '%02x%02x%02x%02x' $((ms & 255)) $(((ms >> 8) & 255)) $(((ms >> 16) & 255)) $(((ms >> 24) & 255)))
+    local fixed="bd04effe00000100""${word}00000000""${word}00000000"
     local texts name before=$failures
     [[ "$(xxd -p "$exe" | tr -d '\n')" == *"$fixed"* ]] ||
-        fail "no fixed version 1.20.0.0 in the version resource"
+        fail "no fixed version $version.0.0 in the version resource"
     texts=$(strings -a -el "$exe")
     for name in FileVersion ProductVersion; do
-        (grep -A1 -x "$name" <<<"$texts" || true) | tail -n 1 | grep -q -x '1\.20' ||
-            fail "$name text is not 1.20"
+        (grep -A1 -x "$name" <<<"$texts" || true) | tail -n 1 | grep -q -x -F "$version" ||
+            fail "$name text is not $version"
     done
     grep -q -x Vellumor <<<"$texts" || fail "no product name Vellumor"
-    [ $failures -eq $before ] && echo "version: 1.20"
+    [ $failures -eq $before ] && echo "version: $version"
     return 0
 }
 
@@ -126,8 +135,8 @@ check_manifest() {
         return
     fi
     flat=$(tr '\n' ' ' <<<"$manifest")
-    grep -q '<assemblyIdentity[^>]*version="1\.20\.0\.0"' <<<"$flat" ||
-        fail "the manifest's assemblyIdentity is not version 1.20.0.0"
+    grep -q -F "version=\"$version.0.0\"" <<<"$(grep -o '<assemblyIdentity[^>]*>' <<<"$flat" | head -n 1)" ||
+        fail "the manifest's assemblyIdentity is not version $version.0.0"
     grep -q 'requestedExecutionLevel[^>]*level="asInvoker"' <<<"$flat" ||
         fail "the manifest does not run the program as invoker"
     grep -q 'Microsoft.Windows.Common-Controls' <<<"$flat" ||

@@ -2,10 +2,12 @@
 # Checks the release packages made by CPack (the x86 installer cannot run on this machine,
 # so it is taken apart instead).
 #   check-release-packages.sh PACKAGE_DIR RELEASE_EXE [zip] [installer]   (default: both)
-# zip        Vellumor-1.20-win32.zip holds exactly the five files at its root: the release
+# The version is the one the build was given (CMAKE_PROJECT_VERSION in the CMakeCache.txt
+# beside RELEASE_EXE).
+# zip        Vellumor-<version>-win32.zip holds exactly the five files at its root: the release
 #            exe itself, the two batch files, README.txt and LICENSE, texts with CR LF ends
-# installer  Vellumor-1.20-setup.exe is an x86 NSIS installer that asks for no elevation,
-#            carries version 1.20 and installs exactly those five files (and its uninstaller)
+# installer  Vellumor-<version>-setup.exe is an x86 NSIS installer that asks for no elevation,
+#            carries that version and installs exactly those five files (and its uninstaller)
 set -eu -o pipefail
 package_dir=$1
 release_exe=$2
@@ -13,7 +15,11 @@ shift 2
 checks=("$@")
 [ ${#checks[@]} -eq 0 ] && checks=(zip installer)
 here=$(cd "$(dirname "$0")" && pwd)
-version=1.20
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$(dirname "$release_exe")/CMakeCache.txt" 2>/dev/null || true)
+[ -n "$version" ] || {
+    echo "FAILED: no CMAKE_PROJECT_VERSION in the CMakeCache.txt beside $release_exe"
+    exit 1
+}
 expected_files="LICENSE README.txt Stampel.bat StampelCL.bat Vellumor.exe"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellumor-packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, only what is missing for building and testing.
 set -eu
-packages=(cmake make g++ file googletest libgtest-dev libgmock-dev libbenchmark-dev clang
+packages=(cmake make g++ file googletest libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine wine64 xvfb x11-utils imagemagick nsis zip unzip 7zip)
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the portable core (linux), its fuzz targets (fuzz), the
-# Windows program and its Windows-side tests under Wine (win64), and the 32-bit release
-# target's checks (win32). Installs what is missing first.
+# Builds and runs every test: the sources' formatting, the portable core (linux), its fuzz
+# targets (fuzz), the Windows program and its Windows-side tests under Wine (win64), and the
+# 32-bit release target's checks (win32). Installs what is missing first.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -21,6 +21,8 @@ run_preset() {
     failed+=("$preset")
 }
 
+echo "=== format ==="
+scripts/check-format.sh || failed+=("format")
 run_preset linux
 run_preset fuzz
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "ui/control_ids.h"
 #include "bench_clock.h"
+#include "ui/control_ids.h"
 
 namespace {
 

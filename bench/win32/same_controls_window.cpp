@@ -15,6 +15,7 @@
 
 #include "ui/control_ids.h"
 #include "ui/main_form_controls.h"
+#include "version.h"
 
 namespace {
 
@@ -29,37 +30,6 @@ UINT dpi = 96;
 HFONT mainFont = nullptr;
 
 int Scale(int value) { return MulDiv(value, static_cast<int>(dpi), 96); }
-
-struct ControlClass {
-    const wchar_t* className;
-    DWORD style;
-    DWORD exStyle;
-};
-
-ControlClass ClassFor(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::Label:
-            return {L"Static", SS_LEFT | SS_NOPREFIX, 0};
-        case ControlKind::Edit:
-            return {L"Edit", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-        case ControlKind::PasswordEdit:
-            return {L"Edit", ES_AUTOHSCROLL | ES_PASSWORD | WS_TABSTOP, WS_EX_CLIENTEDGE};
-        case ControlKind::Button:
-            return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
-        case ControlKind::CheckBox:
-            return {L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
-        case ControlKind::ComboBox:
-            return {L"ComboBox", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
-        case ControlKind::ListBox:
-            return {L"ListBox", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-                    WS_EX_CLIENTEDGE};
-        case ControlKind::GroupBox:
-            return {L"Button", BS_GROUPBOX, 0};
-        case ControlKind::RadioButton:
-            return {L"Button", BS_AUTORADIOBUTTON, 0};
-    }
-    return {L"Static", 0, 0};
-}
 
 HFONT Tahoma(int height96, int weight, bool underline) {
     return CreateFontW(MulDiv(height96, static_cast<int>(dpi), 96), 0, 0, 0, weight, FALSE, underline, FALSE,
@@ -81,9 +51,9 @@ void CreateMainControls(HWND window, HINSTANCE instance) {
         SendMessageW(GetDlgItem(window, group.items[0]), BM_SETCHECK, BST_CHECKED, 0);
     }
 
-    mainFont = CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                           FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, kFontFace);
+    mainFont = CreateFontW(FontHeight(kFonts[0], dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
     for (const ControlEntry& entry : kControls) {
         SendMessageW(GetDlgItem(window, entry.id), WM_SETFONT, reinterpret_cast<WPARAM>(mainFont), FALSE);
     }
@@ -120,7 +90,7 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             PostMessageW(window, kStartup, 0, 0);
             return 0;
         case kStartup:
-            SetWindowTextW(window, L"Untitled - Vellumor 1.20");
+            SetWindowTextW(window, L"Vellumor " VELLUMOR_VERSION_TEXT L" - Untitled");
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -225,7 +195,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         instance, window, L"SameControlsAbout", L"About", WS_POPUP | WS_CAPTION, 363, 208,
         {Tahoma(-11, FW_NORMAL, false), Tahoma(-16, FW_BOLD, false), Tahoma(-11, FW_NORMAL, true)},
         {
-            {ids::AboutLabel1, L"STATIC", L"Vellumor 1.20", kLabel, 0, 29, 16, 305, 19, 1},
+            {ids::AboutLabel1, L"STATIC", L"Vellumor " VELLUMOR_VERSION_TEXT, kLabel, 0, 29, 16, 305, 19, 1},
             {ids::AboutLabel2, L"STATIC", L"Copyright \u00A9 2026 Tarnwick", kLabel, 0, 73, 56, 217, 13, 0},
             {ids::AboutLabel3, L"STATIC", L"Tarnwick", kLabel, 0, 73, 72, 217, 13, 0},
             {ids::AboutLabel4, L"STATIC", L"www.example.com", kLabel | SS_NOTIFY, 0, 69, 96, 228, 13, 2},

@@ -5,8 +5,7 @@
 
 #include <windows.h>
 
-#include "core/main_window_actions.h"
-#include "core/remembered_folders.h"
+#include "main_window/main_form_actions.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_data_protection.h"
@@ -23,6 +22,7 @@
 #include "project/project_commands.h"
 #include "project/project_file_io.h"
 #include "settings/registry_settings.h"
+#include "settings/remembered_folders.h"
 #include "signing/signing_run.h"
 #include "ui/about_form.h"
 #include "ui/main_form.h"
@@ -76,7 +76,7 @@ class Application {
     RegistrySettings settings_{registry_, folders_, mainForm_};
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
-    MainWindowActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_, installedKits_}};
+    MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_, installedKits_}};
     SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_};
 };
 

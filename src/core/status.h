@@ -9,7 +9,7 @@
 namespace vellumor {
 
 class Status {
-public:
+  public:
     static Status Ok() { return Status(); }
     static Status Error(Text reason) { return Status(std::move(reason)); }
 
@@ -17,7 +17,7 @@ public:
     // The platform's reason, as the system words it; empty when ok.
     const Text& reason() const { return reason_; }
 
-private:
+  private:
     Status() = default;
     explicit Status(Text reason) : failed_(true), reason_(std::move(reason)) {}
 

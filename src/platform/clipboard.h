@@ -5,7 +5,7 @@
 namespace vellumor {
 
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
 
     // Replaces the clipboard's contents with this text, marked as private so that the

@@ -17,7 +17,7 @@ enum class FileDialogKind {
 };
 
 class FileDialogs {
-public:
+  public:
     virtual ~FileDialogs() = default;
 
     // Shows the dialog opened in initialFolder (empty: where the system chooses) with the

@@ -5,7 +5,7 @@
 namespace vellumor {
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // True when the path names an existing entry that is not a folder. A symbolic link or

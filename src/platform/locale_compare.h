@@ -7,6 +7,11 @@
 namespace vellumor {
 
 // Comparison of texts the way the current user's locale compares them, ignoring case.
+//
+// Like the text codec, a comparison has no outcome for the user to read: it fails only
+// like memory running out (a text beyond 2 GiB, a system that refuses the call) and then
+// throws a std::length_error or a std::runtime_error with the system's words, leaving
+// `key` as it was.
 class LocaleCompare {
   public:
     virtual ~LocaleCompare() = default;

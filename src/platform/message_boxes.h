@@ -7,7 +7,7 @@ namespace vellumor {
 enum class Answer { Yes, No, Cancel };
 
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
 
     // Modal box captioned "Error", error icon, one OK button, centred on the screen.

@@ -5,7 +5,7 @@
 namespace vellumor {
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     // Asks the shell to "open" the file or URL with these parameters, with no owner window,

@@ -7,13 +7,13 @@
 namespace vellumor {
 
 class WindowCaption {
-public:
+  public:
     virtual ~WindowCaption() = default;
     virtual void SetCaption(const Text& caption) = 0;
 };
 
 class DocumentState {
-public:
+  public:
     explicit DocumentState(WindowCaption& caption) : caption_(caption) {}
 
     const Text& ProjectFile() const { return projectFile_; }
@@ -35,7 +35,7 @@ public:
 
     void SetProjectFile(Text path) { projectFile_ = std::move(path); }
 
-private:
+  private:
     WindowCaption& caption_;
     Text projectFile_;
     bool modified_ = false;

@@ -4,21 +4,15 @@
 
 #include <functional>
 
-#include "core/remembered_folders.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "project/document_state.h"
 #include "project/project_storage.h"
+#include "settings/remembered_folders.h"
+#include "settings/settings_writer.h"
 #include "signing/project_view.h"
 
 namespace vellumor {
-
-class SettingsWriter {
-public:
-    virtual ~SettingsWriter() = default;
-    // Writes the per-user settings; a failure is not shown and does not stop a close.
-    virtual void SaveSettings() = 0;
-};
 
 struct ProjectCommandServices {
     DocumentState& state;
@@ -34,7 +28,7 @@ struct ProjectCommandServices {
 };
 
 class ProjectCommands {
-public:
+  public:
     explicit ProjectCommands(const ProjectCommandServices& services) : s_(services) {}
 
     void New();     // "New"
@@ -47,7 +41,7 @@ public:
     // with the same question first; the remembered project folder stays as it is.
     void OpenDropped(const Text& path);
 
-private:
+  private:
     ProjectCommandServices s_;
 };
 

@@ -214,4 +214,17 @@ std::optional<std::string> ComposeProjectFile(const ProjectValues& values, TextC
     return EncodeProjectText(ProjectFileText(values, *passwordValue), codec);
 }
 
+bool IsProjectFilePath(TextView path) {
+    constexpr TextView kExtension = u".vlmr";
+    Text name = FileNamePart(path);
+    if (name.size() < kExtension.size()) return false;
+    TextView tail = TextView(name).substr(name.size() - kExtension.size());
+    for (size_t i = 0; i < kExtension.size(); ++i) {
+        char16_t unit = tail[i];
+        if (unit >= u'A' && unit <= u'Z') unit += u'a' - u'A';
+        if (unit != kExtension[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace vellumor

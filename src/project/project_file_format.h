@@ -104,4 +104,8 @@ ProjectValues ParseProjectFile(std::string_view bytes, TextCodec& codec, LocaleC
 std::optional<std::string> ComposeProjectFile(const ProjectValues& values, TextCodec& codec,
                                               DataProtection& protection);
 
+// True when the path's extension is "vlmr", in any letter case: the files a drop opens as
+// a project.
+bool IsProjectFilePath(TextView path);
+
 }  // namespace vellumor

@@ -23,14 +23,14 @@ struct ProjectFileServices {
 };
 
 class ProjectFileIo : public ProjectStorage {
-public:
+  public:
     ProjectFileIo(ProjectView& view, DocumentState& state, const ProjectFileServices& services)
         : view_(view), state_(state), services_(services) {}
 
     bool SaveProject(const Text& path) override;
     bool LoadProject(const Text& path) override;
 
-private:
+  private:
     ProjectView& view_;
     DocumentState& state_;
     ProjectFileServices services_;

@@ -6,7 +6,7 @@
 namespace vellumor {
 
 class ProjectStorage {
-public:
+  public:
     virtual ~ProjectStorage() = default;
 
     // Writes the current values to path. On failure shows "Error saving " + path, leaves

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/remembered_folders.h"
-#include "project/project_commands.h"
+#include "settings/remembered_folders.h"
+#include "settings/settings_writer.h"
 #include "settings/timestamp_server_view.h"
 
 namespace vellumor {
@@ -16,7 +16,7 @@ class Registry;
 std::vector<Text> DefaultTimestampServers();
 
 class RegistrySettings : public SettingsWriter {
-public:
+  public:
     RegistrySettings(Registry& registry, RememberedFolders& folders, TimestampServerView& servers)
         : registry_(registry), folders_(folders), servers_(servers) {}
 
@@ -25,7 +25,7 @@ public:
     // At every close request; failures are not shown.
     void SaveSettings() override;
 
-private:
+  private:
     Registry& registry_;
     RememberedFolders& folders_;
     TimestampServerView& servers_;

@@ -1,14 +1,22 @@
 #include "ui/about_form.h"
 
-#include "core/web_links.h"
+#include "main_window/web_links.h"
 #include "platform/shell.h"
+#include "platform/win32/wide.h"
 #include "ui/control_ids.h"
+#include "version.h"
 
 namespace vellumor {
 
 namespace {
 
 enum Font : size_t { kTahoma8, kTitle, kLink };
+
+constexpr FontSpec kFonts[] = {
+    {11, FontSpec::Pixels96},
+    {16, FontSpec::Pixels96, FW_BOLD},
+    {11, FontSpec::Pixels96, FW_NORMAL, true},
+};
 
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
@@ -17,26 +25,29 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
     shell_ = &shell;
+    host_ = MakerHost();
+    // Each label is centred in a box of its own; the web label can be clicked.
+    controls_ = {{
+        {ids::AboutLabel1,
+         ControlKind::CentredLabel,
+         L"Vellumor " VELLUMOR_VERSION_TEXT,
+         {29, 16, 305, 19},
+         kLeftTop,
+         kTitle},
+        {ids::AboutLabel2, ControlKind::CentredLabel, L"Copyright \u00A9 2026 Tarnwick", {73, 56, 217, 13}},
+        {ids::AboutLabel3, ControlKind::CentredLabel, L"Tarnwick", {73, 72, 217, 13}},
+        {ids::AboutLabel4, ControlKind::LinkLabel, win32::Wide(host_), {69, 96, 228, 13}, kLeftTop, kLink},
+        {IDOK, ControlKind::DefaultButton, L"Ok", {113, 168, 137, 25}},
+    }};
     // A caption without the system menu has no caption buttons.
-    const FrameSpec frame{.className = ids::kAboutFormClass,
-                          .caption = L"About",
-                          .style = WS_POPUP | WS_CAPTION,
-                          .exStyle = WS_EX_DLGMODALFRAME,
-                          .clientWidth = 363,
-                          .clientHeight = 208};
-    // Each label is centred in a box of its own; SS_NOTIFY lets the web label be clicked.
-    constexpr DWORD kLabel = SS_CENTER | SS_NOPREFIX;
-    std::vector<ControlSpec> controls{
-        {ids::AboutLabel1, L"STATIC", u"Vellumor 1.20", kLabel, 0, 29, 16, 305, 19, kTitle},
-        {ids::AboutLabel2, L"STATIC", u"Copyright \u00A9 2026 Tarnwick", kLabel, 0, 73, 56, 217, 13,
-         kTahoma8},
-        {ids::AboutLabel3, L"STATIC", u"Tarnwick", kLabel, 0, 73, 72, 217, 13, kTahoma8},
-        {ids::AboutLabel4, L"STATIC", MakerHost(), kLabel | SS_NOTIFY, 0, 69, 96, 228, 13, kLink},
-        {IDOK, L"BUTTON", u"Ok", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 113, 168, 137, 25, kTahoma8},
-    };
-    CreateFrame(instance, owner, frame,
-                {{-11, FW_NORMAL, false}, {-16, FW_BOLD, false}, {-11, FW_NORMAL, true}},
-                std::move(controls));
+    CreateDialogWindow(instance, owner,
+                       {.className = ids::kAboutFormClass,
+                        .caption = L"About",
+                        .style = WS_POPUP | WS_CAPTION,
+                        .exStyle = WS_EX_DLGMODALFRAME,
+                        .client = {363, 208},
+                        .fonts = kFonts,
+                        .controls = controls_});
 }
 
 void TAboutForm::ShowModal() { RunModal(IDOK); }

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <array>
+
+#include "core/text.h"
 #include "ui/fixed_dialog.h"
 
 namespace vellumor {
@@ -29,6 +32,9 @@ class TAboutForm : private FixedDialog {
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
     Shell* shell_ = nullptr;
+    // The maker's host, shown by the web label: the table points into it.
+    Text host_;
+    std::array<ControlEntry, 5> controls_{};
 };
 
 // The maker's FAQ page, opened from the Help menu.

@@ -6,80 +6,31 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <span>
 
 #include "core/text.h"
+#include "ui/base_window.h"
 
 namespace vellumor {
 
-// Owns one GDI font.
-class ScopedFont {
-  public:
-    ScopedFont() = default;
-    explicit ScopedFont(HFONT font) : font_(font) {}
-    ~ScopedFont() { reset(); }
-    ScopedFont(ScopedFont&& other) noexcept : font_(other.release()) {}
-    ScopedFont& operator=(ScopedFont&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    ScopedFont(const ScopedFont&) = delete;
-    ScopedFont& operator=(const ScopedFont&) = delete;
-
-    HFONT get() const { return font_; }
-    bool valid() const { return font_ != nullptr; }
-    HFONT release() {
-        HFONT font = font_;
-        font_ = nullptr;
-        return font;
-    }
-    void reset(HFONT font = nullptr) {
-        if (font_) DeleteObject(font_);
-        font_ = font;
-    }
-
-  private:
-    HFONT font_ = nullptr;
-};
-
-class FixedDialog {
-  public:
-    FixedDialog(const FixedDialog&) = delete;
-    FixedDialog& operator=(const FixedDialog&) = delete;
-
-    HWND window() const { return window_; }
-
+class FixedDialog : public BaseWindow {
   protected:
-    // A Tahoma font; the height is in pixels at 96 DPI, negative for a character height.
-    struct FontSpec {
-        int height96;
-        int weight;
-        bool underline;
-    };
-    struct ControlSpec {
-        int id;
-        const wchar_t* windowClass;
-        Text text;
-        DWORD style;  // WS_CHILD and WS_VISIBLE are added
-        DWORD exStyle;
-        int left, top, width, height;  // at 96 DPI
-        size_t font;                   // index into the fonts
-    };
-    struct FrameSpec {
+    struct DialogSpec {
         const wchar_t* className;
         const wchar_t* caption;
         DWORD style;
         DWORD exStyle;
-        int clientWidth, clientHeight;  // at 96 DPI
+        LayoutSize client;  // at 96 DPI
+        std::span<const FontSpec> fonts;
+        std::span<const ControlEntry> controls;
     };
 
     FixedDialog() = default;
-    virtual ~FixedDialog();
 
     // Creates the hidden window owned by `owner` and its controls, whose tab order is the
-    // order of the table. False when the window could not be created.
-    bool CreateFrame(HINSTANCE instance, HWND owner, const FrameSpec& frame, std::vector<FontSpec> fonts,
-                     std::vector<ControlSpec> controls);
+    // order of the table. The spec's tables must outlive the dialog. False when the window
+    // could not be created.
+    bool CreateDialogWindow(HINSTANCE instance, HWND owner, const DialogSpec& spec);
 
     // Shows the dialog modally with the focus on the control `focusId`: the owner is
     // disabled until EndModal. Centred over the owner the first time; later showings keep
@@ -89,7 +40,6 @@ class FixedDialog {
     void EndModal(int result);
     bool showing() const { return running_; }
 
-    HWND Control(int id) const { return GetDlgItem(window_, id); }
     Text ControlText(int id) const;
     void SetControlText(int id, const Text& text);
 
@@ -102,20 +52,15 @@ class FixedDialog {
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) final;
+    void OnDestroyed() final;
     bool PreTranslate(MSG& msg);
     void ApplyDpi(UINT dpi);
     void CentreOverOwner();
     void FocusControl(HWND control);
 
-    HWND window_ = nullptr;
     HWND owner_ = nullptr;
-    FrameSpec frame_{};
-    std::vector<FontSpec> fontSpecs_;
-    std::vector<ControlSpec> controls_;
-    std::vector<ScopedFont> fonts_;
-    UINT dpi_ = 96;
+    DialogSpec spec_{};
     bool placed_ = false;
     bool running_ = false;
     int result_ = IDCANCEL;

@@ -4,22 +4,22 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <exception>
 #include <string>
 #include <utility>
 
 #include "core/command_line.h"
-#include "core/menu_accelerators.h"
+#include "main_window/menu_accelerators.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/window_placement.h"
 #include "ui/about_form.h"
 #include "ui/control_ids.h"
+#include "ui/control_text.h"
 #include "ui/main_form_controls.h"
 #include "ui/ts_form.h"
 
 namespace vellumor {
 
 using namespace main_form;
-using win32::FromWide;
 using win32::Wide;
 
 namespace {
@@ -31,15 +31,6 @@ constexpr DWORD kWindowExStyle = WS_EX_ACCEPTFILES;
 constexpr int kIconResource = 1;
 // How far the timestamp field's drop-down list reaches below the field, at 96 DPI.
 constexpr int kComboDropHeight = 160;
-
-Text WindowText(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    if (length <= 0) return Text();
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    int copied = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<size_t>(std::max(copied, 0)));
-    return FromWide(text);
-}
 
 bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -62,53 +53,16 @@ class RedrawOnce {
     HWND control_;
 };
 
-// Ends a drop operation at the end of its handler.
-class DropHandle {
-  public:
-    explicit DropHandle(HDROP drop) : drop_(drop) {}
-    ~DropHandle() { DragFinish(drop_); }
-    DropHandle(const DropHandle&) = delete;
-    DropHandle& operator=(const DropHandle&) = delete;
-    HDROP get() const { return drop_; }
-
-  private:
-    HDROP drop_;
-};
-
-struct ControlClass {
-    const wchar_t* className;
-    DWORD style;
-    DWORD exStyle;
-};
-
-ControlClass ClassFor(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::Label:
-            return {L"Static", SS_LEFT | SS_NOPREFIX, 0};
-        case ControlKind::Edit:
-            return {L"Edit", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-        case ControlKind::PasswordEdit:
-            return {L"Edit", ES_AUTOHSCROLL | ES_PASSWORD | WS_TABSTOP, WS_EX_CLIENTEDGE};
-        case ControlKind::Button:
-            return {L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0};
-        case ControlKind::CheckBox:
-            return {L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
-        case ControlKind::ComboBox:
-            return {L"ComboBox", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
-        case ControlKind::ListBox:
-            return {L"ListBox", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-                    WS_EX_CLIENTEDGE};
-        case ControlKind::GroupBox:
-            return {L"Button", BS_GROUPBOX, 0};
-        case ControlKind::RadioButton:
-            return {L"Button", BS_AUTORADIOBUTTON, 0};
-    }
-    return {L"Static", 0, 0};
-}
-
 bool IsSecondRadioItem(int id) {
     return std::any_of(std::begin(kRadioGroups), std::end(kRadioGroups),
                        [id](const RadioGroupIds& group) { return group.items[1] == id; });
+}
+
+// Every control starts a group of its own but the second item of a radio group, so that the
+// arrow keys move between the two items and nowhere else; the first item is a tab stop.
+DWORD GroupStyle(const ControlEntry& entry) {
+    if (IsSecondRadioItem(entry.id)) return 0;
+    return entry.kind == ControlKind::RadioButton ? WS_GROUP | WS_TABSTOP : WS_GROUP;
 }
 
 }  // namespace
@@ -133,14 +87,7 @@ class TMainForm::FileList : public FileListView {
         LRESULT count = SendMessageW(list_, LB_GETCOUNT, 0, 0);
         return count > 0 ? static_cast<size_t>(count) : 0;
     }
-    Text Entry(size_t index) const override {
-        LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, index, 0);
-        if (length <= 0) return Text();
-        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-        LRESULT copied = SendMessageW(list_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-        text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
-        return FromWide(text);
-    }
+    Text Entry(size_t index) const override { return ListBoxEntryText(list_, index); }
     void Append(const std::vector<Text>& entries) override {
         if (entries.empty()) return;
         RedrawOnce redraw(list_);
@@ -182,101 +129,59 @@ TMainForm::TMainForm() = default;
 TMainForm::~TMainForm() { Destroy(); }
 
 void TMainForm::Destroy() {
-    if (window_) DestroyWindow(window_);
+    if (window()) DestroyWindow(window());
+}
+
+win32::UniqueMenu TMainForm::CreateMainMenu() {
+    win32::UniqueMenu bar(CreateMenu());
+    std::vector<Text> popupCaptions;
+    for (const MenuPopupEntry& popup : kMainMenu) popupCaptions.push_back(popup.caption);
+    std::vector<Text> barItems = AssignAccelerators(popupCaptions);
+    for (size_t i = 0; i < std::size(kMainMenu); ++i) {
+        win32::UniqueMenu items(CreatePopupMenu());
+        std::vector<Text> captions;
+        for (const MenuItemEntry& item : kMainMenu[i].items) captions.push_back(item.caption);
+        std::vector<Text> withAccelerators = AssignAccelerators(captions);
+        for (size_t j = 0; j < withAccelerators.size(); ++j) {
+            AppendMenuW(items.get(), MF_STRING, static_cast<UINT_PTR>(kMainMenu[i].items[j].id),
+                        Wide(withAccelerators[j]));
+        }
+        // The bar owns the popup once it holds it.
+        if (AppendMenuW(bar.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(items.get()), Wide(barItems[i]))) {
+            items.release();
+        }
+    }
+    return bar;
 }
 
 bool TMainForm::Create(HINSTANCE instance, const MainFormServices& services) {
     instance_ = instance;
     services_ = std::make_unique<MainFormServices>(services);
 
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    if (!GetClassInfoExW(instance, ids::kMainFormClass, &windowClass)) {
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
-                                                          IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                          GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-        windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
-                                                            IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                            GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = ids::kMainFormClass;
-        if (!RegisterClassExW(&windowClass)) return false;
-    }
-
     // The window is made at the system's DPI; Show() sizes it for the monitor it lands on.
-    dpi_ = GetDpiForSystem();
-    if (dpi_ == 0) dpi_ = kDesignDpi;
+    SetDpi(GetDpiForSystem());
     RECT outer{0, 0, Scale(kDesignedClient.width), Scale(kDesignedClient.height)};
-    AdjustWindowRectExForDpi(&outer, kWindowStyle, TRUE, kWindowExStyle, dpi_);
-    HMENU menu = nullptr;
-    {
-        // Built before the window so that the client area is right from the start.
-        menu = CreateMenu();
-        HMENU file = CreatePopupMenu();
-        HMENU help = CreatePopupMenu();
-        auto fileItems = AssignAccelerators({u"New", u"Open...", u"Save", u"Save as...", u"Exit"});
-        const int fileIds[] = {ids::New1, ids::Open1, ids::Save1, ids::Saveas1, ids::Exit1};
-        for (size_t i = 0; i < fileItems.size(); ++i) {
-            AppendMenuW(file, MF_STRING, static_cast<UINT_PTR>(fileIds[i]), Wide(fileItems[i]));
-        }
-        auto helpItems = AssignAccelerators({u"Web site FAQ...", u"About..."});
-        const int helpIds[] = {ids::WebsiteFAQ1, ids::About1};
-        for (size_t i = 0; i < helpItems.size(); ++i) {
-            AppendMenuW(help, MF_STRING, static_cast<UINT_PTR>(helpIds[i]), Wide(helpItems[i]));
-        }
-        HMENU options = CreatePopupMenu();
-        auto optionItems = AssignAccelerators({u"Sign All Files in One Run"});
-        AppendMenuW(options, MF_STRING, static_cast<UINT_PTR>(ids::OneRun1), Wide(optionItems[0]));
-        auto barItems = AssignAccelerators({u"File", u"Options", u"Help"});
-        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Wide(barItems[0]));
-        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(options), Wide(barItems[1]));
-        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Wide(barItems[2]));
-    }
-    HWND created = CreateWindowExW(kWindowExStyle, ids::kMainFormClass, kDesignedCaption, kWindowStyle,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
-                                   outer.bottom - outer.top, nullptr, menu, instance, this);
-    if (!created) {
-        // A window that failed in WM_CREATE has destroyed its menu with itself.
-        if (IsMenu(menu)) DestroyMenu(menu);
-        window_ = nullptr;
-        return false;
-    }
-    return true;
+    AdjustWindowRectExForDpi(&outer, kWindowStyle, TRUE, kWindowExStyle, dpi());
+    // Built before the window so that the client area is right from the start.
+    win32::UniqueMenu menu = CreateMainMenu();
+    FrameSpec frame{.caption = kDesignedCaption,
+                    .style = kWindowStyle,
+                    .exStyle = kWindowExStyle,
+                    .menu = menu.get(),
+                    .left = CW_USEDEFAULT,
+                    .top = CW_USEDEFAULT,
+                    .width = outer.right - outer.left,
+                    .height = outer.bottom - outer.top};
+    bool created = CreateFrame(instance, {ids::kMainFormClass, kIconResource}, frame);
+    // The window owns its menu now; one that failed in WM_CREATE has destroyed it already.
+    if (created || !IsMenu(menu.get())) menu.release();
+    return created;
 }
 
 void TMainForm::Show(int showCommand) {
     CentreOnScreen();
-    ShowWindow(window_, showCommand);
-    UpdateWindow(window_);
-}
-
-LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TMainForm* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    }
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
-
-    // No exception leaves the window procedure: an unexpected failure ends the handler
-    // and is shown in the application's general error box.
-    Text failure;
-    try {
-        return self->HandleMessage(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        failure = Utf8ToText(error.what());
-    } catch (...) {
-        failure = u"An unexpected error occurred.";
-    }
-    if (self->services_) self->services_->boxes.ShowFailure(failure);
-    return message == WM_CREATE ? -1 : 0;
+    ShowWindow(window(), showCommand);
+    UpdateWindow(window());
 }
 
 LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -307,43 +212,28 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnActivate(LOWORD(wParam) != WA_INACTIVE);
             return 0;
         case WM_CLOSE:
-            if (FormCloseQuery()) DestroyWindow(window_);
+            if (FormCloseQuery()) DestroyWindow(window());
             return 0;
         case WM_QUERYENDSESSION:
             return FormCloseQuery() ? TRUE : FALSE;
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-            window_ = nullptr;
-            return 0;
         default:
-            return DefWindowProcW(window_, message, wParam, lParam);
+            return DefaultHandling(message, wParam, lParam);
     }
 }
 
 bool TMainForm::OnCreate() {
-    UINT dpi = GetDpiForWindow(window_);
+    UINT windowDpi = GetDpiForWindow(window());
     CreateControls();
-    ApplyDpi(dpi ? dpi : dpi_);
+    ApplyDpi(windowDpi ? windowDpi : dpi());
     FormCreate();
     return true;
 }
 
 void TMainForm::CreateControls() {
-    for (const ControlEntry& entry : kControls) {
-        ControlClass kind = ClassFor(entry.kind);
-        DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
-        // Every control starts a group of its own but the second item of a radio group,
-        // so that the arrow keys move between the two items and nowhere else.
-        if (!IsSecondRadioItem(entry.id)) style |= WS_GROUP;
-        if (entry.kind == ControlKind::RadioButton && !IsSecondRadioItem(entry.id)) style |= WS_TABSTOP;
-        LayoutRect rect = ScaleToDpi(entry.rect, dpi_);
-        CreateWindowExW(kind.exStyle, kind.className, entry.caption, style, rect.left, rect.top, rect.width,
-                        rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
-                        instance_, nullptr);
-    }
+    BaseWindow::CreateControls(instance_, kControls, GroupStyle);
     // Version 6 of the common controls shows a dot; the window shows "*" for every character.
     SendMessageW(Control(ids::PFXPassword), EM_SETPASSWORDCHAR, L'*', 0);
     for (size_t group = 0; group < std::size(kRadioGroups); ++group) ChooseItem(group, 0);
@@ -353,30 +243,20 @@ void TMainForm::CreateControls() {
     fileList_ = std::make_unique<FileList>(Control(ids::FileList), *this);
 }
 
-void TMainForm::ApplyDpi(UINT dpi) {
-    dpi_ = dpi;
-    UniqueFont font(CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE,
-                                FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
-    // The controls take the new font before the old one is deleted.
-    for (const ControlEntry& entry : kControls) {
-        SendMessageW(Control(entry.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
-    }
-    font_ = std::move(font);
-
+void TMainForm::ApplyDpi(UINT newDpi) {
+    SetDpi(newDpi);
+    ApplyFonts(kFonts, kControls, false);
     SendMessageW(Control(ids::FileList), LB_SETITEMHEIGHT, 0, MAKELPARAM(Scale(kFileListItemHeight), 0));
     MeasureTexts();
     Layout();
     UpdateScrollWidth();
-    RedrawWindow(window_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    RedrawWindow(window(), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
-
-int TMainForm::Scale(int value) const { return ScaleToDpi(value, static_cast<int>(dpi_)); }
 
 void TMainForm::MeasureTexts() {
     textExtents_.assign(std::size(kControls), SIZE{0, 0});
-    WindowDC dc(window_);
-    ScopedSelect font(dc.get(), font_.get());
+    win32::WindowDC dc(window());
+    win32::ScopedSelect font(dc.get(), Font(0));
     for (size_t i = 0; i < std::size(kControls); ++i) {
         std::wstring_view caption = kControls[i].caption;
         GetTextExtentPoint32W(dc.get(), caption.data(), static_cast<int>(caption.size()), &textExtents_[i]);
@@ -385,13 +265,13 @@ void TMainForm::MeasureTexts() {
 
 void TMainForm::Layout() {
     RECT client{};
-    GetClientRect(window_, &client);
+    GetClientRect(window(), &client);
     LayoutSize size{client.right - client.left, client.bottom - client.top};
     HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(kControls)));
     for (size_t i = 0; i < std::size(kControls); ++i) {
         const ControlEntry& entry = kControls[i];
         LayoutRect rect =
-            PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi_));
+            PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi()));
         if (entry.kind == ControlKind::Label && i < textExtents_.size()) {
             // A label is as large as its text, like the designed ones: where the font is a
             // little wider than designed, the label grows rather than cutting its text off.
@@ -440,27 +320,21 @@ void TMainForm::FitComboHeight() {
 
 SIZE TMainForm::OuterSizeForClient(int clientWidth, int clientHeight) const {
     RECT outer{0, 0, clientWidth, clientHeight};
-    DWORD style = window_ ? static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)) : kWindowStyle;
-    DWORD exStyle = window_ ? static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)) : 0;
-    AdjustWindowRectExForDpi(&outer, style, TRUE, exStyle, dpi_);
+    DWORD style = window() ? static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_STYLE)) : kWindowStyle;
+    DWORD exStyle = window() ? static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_EXSTYLE)) : 0;
+    AdjustWindowRectExForDpi(&outer, style, TRUE, exStyle, dpi());
     return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
 void TMainForm::CentreOnScreen() {
     SIZE outer = OuterSizeForClient(Scale(kDesignedClient.width), Scale(kDesignedClient.height));
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
-    const RECT& work = info.rcWork;
-    int left = work.left + (work.right - work.left - outer.cx) / 2;
-    int top = work.top + (work.bottom - work.top - outer.cy) / 2;
-    SetWindowPos(window_, nullptr, left, top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreOn(win32::WorkAreaOf(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)), outer, true);
 }
 
 void TMainForm::OnSize() { Layout(); }
 
 void TMainForm::OnGetMinMaxInfo(MINMAXINFO& info) const {
-    if (!window_) return;
+    if (!window()) return;
     // The smallest window is the one whose client area is the designed one.
     SIZE minimum = OuterSizeForClient(Scale(kDesignedClient.width), Scale(kDesignedClient.height));
     info.ptMinTrackSize = {minimum.cx, minimum.cy};
@@ -469,23 +343,21 @@ void TMainForm::OnGetMinMaxInfo(MINMAXINFO& info) const {
 void TMainForm::OnDpiChanged(UINT dpi, const RECT& suggested) {
     // The font and the item heights change first, so that the layout that the new size
     // brings about already sees them.
-    if (dpi != 0 && dpi != dpi_) ApplyDpi(dpi);
-    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+    if (dpi != 0 && dpi != this->dpi()) ApplyDpi(dpi);
+    SetWindowPos(window(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     Layout();
 }
 
 void TMainForm::OnDropFiles(HDROP dropped) {
-    DropHandle drop(dropped);
+    // The drop is finished when the handler ends, however it ends.
+    win32::UniqueDrop drop(dropped);
     UINT count = DragQueryFileW(drop.get(), 0xFFFFFFFF, nullptr, 0);
     std::vector<Text> paths;
     paths.reserve(count);
     for (UINT i = 0; i < count; ++i) {
-        UINT length = DragQueryFileW(drop.get(), i, nullptr, 0);
-        std::wstring path(static_cast<size_t>(length) + 1, L'\0');
-        UINT copied = DragQueryFileW(drop.get(), i, path.data(), length + 1);
-        path.resize(copied);
-        if (!path.empty()) paths.push_back(FromWide(path));
+        Text path = DroppedFilePath(drop.get(), i);
+        if (!path.empty()) paths.push_back(std::move(path));
     }
     services_->actions.DropFiles(*fileList_, paths,
                                  [this](const Text& path) { services_->commands.OpenDropped(path); });
@@ -506,7 +378,7 @@ void TMainForm::OnActivate(bool active) {
     // Like a dialog: the control that had the focus gets it back when the window does.
     if (!active) {
         HWND focus = GetFocus();
-        if (focus && IsChild(window_, focus)) lastFocus_ = focus;
+        if (focus && IsChild(window(), focus)) lastFocus_ = focus;
         return;
     }
     if (!lastFocus_ || !IsWindow(lastFocus_)) lastFocus_ = Control(ids::SignToolLocation);
@@ -600,10 +472,10 @@ void TMainForm::OnCommand(int id, int code) {
 void TMainForm::FormCreate() {
     services_->settings.LoadSettings();
     // Drawn double-buffered, children included, so that resizing does not flicker.
-    SetWindowLongPtrW(window_, GWL_EXSTYLE, GetWindowLongPtrW(window_, GWL_EXSTYLE) | WS_EX_COMPOSITED);
-    services_->state.SetBaseCaption(WindowText(window_));
+    SetWindowLongPtrW(window(), GWL_EXSTYLE, GetWindowLongPtrW(window(), GWL_EXSTYLE) | WS_EX_COMPOSITED);
+    services_->state.SetBaseCaption(WindowText(window()));
     services_->state.SetProjectFile(Text());
-    PostMessageW(window_, WM_STARTUP, 0, 0);
+    PostMessageW(window(), WM_STARTUP, 0, 0);
 }
 
 bool TMainForm::FormCloseQuery() { return services_->commands.CloseQuery(); }
@@ -652,7 +524,7 @@ void TMainForm::Save1Click() { services_->commands.Save(); }
 
 void TMainForm::Saveas1Click() { services_->commands.SaveAs(); }
 
-void TMainForm::Exit1Click() { SendMessageW(window_, WM_CLOSE, 0, 0); }
+void TMainForm::Exit1Click() { SendMessageW(window(), WM_CLOSE, 0, 0); }
 
 void TMainForm::OneRun1Click() {
     SetOneRun(!OneRun());
@@ -660,11 +532,11 @@ void TMainForm::OneRun1Click() {
 }
 
 bool TMainForm::OneRun() const {
-    return (GetMenuState(GetMenu(window_), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    return (GetMenuState(GetMenu(window()), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
 
 void TMainForm::SetOneRun(bool on) {
-    CheckMenuItem(GetMenu(window_), ids::OneRun1, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(GetMenu(window()), ids::OneRun1, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void TMainForm::WebsiteFAQ1Click() { OpenFaqPage(services_->shell); }
@@ -735,20 +607,13 @@ void TMainForm::KeepUnreadablePassword(Text value) {
     InvalidateRect(field, nullptr, TRUE);
 }
 
-void TMainForm::SetCaption(const Text& caption) { SetWindowTextW(window_, Wide(caption)); }
+void TMainForm::SetCaption(const Text& caption) { SetWindowTextW(window(), Wide(caption)); }
 
 std::vector<Text> TMainForm::ReadServers() const {
     HWND combo = Control(ids::TimeStampLocation);
     LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
     std::vector<Text> servers;
-    for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-        std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
-        LRESULT copied =
-            SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
-        servers.push_back(FromWide(text));
-    }
+    for (LRESULT i = 0; i < count; ++i) servers.push_back(ComboBoxEntryText(combo, static_cast<size_t>(i)));
     return servers;
 }
 
@@ -767,18 +632,13 @@ void TMainForm::UpdateScrollWidth() {
     LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     int widest = 0;
     {
-        WindowDC dc(list);
-        ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-        std::wstring text;
+        win32::WindowDC dc(list);
+        win32::ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
         for (LRESULT i = 0; i < count; ++i) {
-            LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-            if (length <= 0) continue;
-            text.resize(static_cast<size_t>(length) + 1);
-            LRESULT copied =
-                SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            Text text = ListBoxEntryText(list, static_cast<size_t>(i));
             SIZE extent{};
-            if (copied > 0 &&
-                GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(copied), &extent)) {
+            if (!text.empty() &&
+                GetTextExtentPoint32W(dc.get(), Wide(text), static_cast<int>(text.size()), &extent)) {
                 widest = std::max(widest, static_cast<int>(extent.cx));
             }
         }
@@ -802,7 +662,7 @@ void TMainForm::ProcessPendingMessages() {
 }
 
 bool TMainForm::PreTranslateMessage(MSG& message) {
-    return window_ && IsWindowEnabled(window_) && IsDialogMessageW(window_, &message);
+    return window() && IsWindowEnabled(window()) && IsDialogMessageW(window(), &message);
 }
 
 }  // namespace vellumor

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/main_window_actions.h"
-#include "core/repeat_click.h"
 #include "core/text.h"
+#include "main_window/main_form_actions.h"
+#include "main_window/repeat_click.h"
 #include "platform/message_boxes.h"
 #include "platform/shell.h"
 #include "project/document_state.h"
@@ -24,7 +24,7 @@
 #include "settings/timestamp_server_view.h"
 #include "signing/project_view.h"
 #include "signing/signing_run.h"
-#include "ui/gdi_objects.h"
+#include "ui/base_window.h"
 
 namespace vellumor {
 
@@ -38,7 +38,7 @@ inline constexpr UINT WM_STARTUP = WM_USER + 1;
 struct MainFormServices {
     DocumentState& state;
     MessageBoxes& boxes;
-    MainWindowActions& actions;
+    MainFormActions& actions;
     RegistrySettings& settings;
     ProjectStorage& storage;
     ProjectCommands& commands;
@@ -50,12 +50,10 @@ struct MainFormServices {
     Text commandLine;
 };
 
-class TMainForm : public ProjectView, public WindowCaption, public TimestampServerView {
+class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, public TimestampServerView {
   public:
     TMainForm();
     ~TMainForm() override;
-    TMainForm(const TMainForm&) = delete;
-    TMainForm& operator=(const TMainForm&) = delete;
 
     // Creates the window hidden, with its controls and menu, and runs FormCreate. The
     // services must outlive the window. False when the window could not be created.
@@ -64,8 +62,6 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     void Destroy();
     // Shows the window at the centre of the screen.
     void Show(int showCommand = SW_SHOWNORMAL);
-    HWND window() const { return window_; }
-    HWND Control(int id) const { return GetDlgItem(window_, id); }
 
     // Handles the messages that are waiting, then returns.
     void ProcessPendingMessages();
@@ -89,8 +85,7 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     class EditField;
     class FileList;
 
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Message handlers.
     bool OnCreate();
@@ -125,14 +120,14 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     void About1Click();
 
     void CreateControls();
-    void CreateMainMenu();
+    // The menu bar built from its table, with an accelerator for every item.
+    static win32::UniqueMenu CreateMainMenu();
     void ApplyDpi(UINT dpi);
     void Layout();
     void MeasureTexts();
     void FitComboHeight();
     SIZE OuterSizeForClient(int clientWidth, int clientHeight) const;
     void CentreOnScreen();
-    int Scale(int value) const;
     int ChosenItem(size_t group) const;
     void ChooseItem(size_t group, int item);
     // Keeps the protected password the project file held but this account cannot read (empty:
@@ -140,10 +135,7 @@ class TMainForm : public ProjectView, public WindowCaption, public TimestampServ
     void KeepUnreadablePassword(Text value);
 
     HINSTANCE instance_ = nullptr;
-    HWND window_ = nullptr;
     std::unique_ptr<MainFormServices> services_;
-    UINT dpi_ = 96;
-    UniqueFont font_;
     std::unique_ptr<EditField> signToolField_;
     std::unique_ptr<EditField> pfxField_;
     std::unique_ptr<FileList> fileList_;

@@ -1,43 +1,26 @@
 #pragma once
-// The main window's controls as data: kind, caption, rectangle at 96 DPI in the designed
-// client area of 603 x 524, anchors, in tab order (labels stand before the control they
-// name). The window creates, lays out and re-scales its controls by walking this table.
+// The main window's controls and menu as data: the controls with their rectangles at 96
+// DPI in the designed client area of 603 x 524, in tab order (labels stand before the
+// control they name), and the menu bar with its items. The window creates, lays out and
+// re-scales its controls, and builds its menu, by walking these tables.
 
-#include "core/anchor_layout.h"
+#include <span>
+
+#include "main_window/anchor_layout.h"
 #include "ui/control_ids.h"
+#include "ui/control_table.h"
+#include "version.h"
 
 namespace vellumor::main_form {
 
-enum class ControlKind {
-    Label,
-    Edit,
-    PasswordEdit,
-    Button,
-    CheckBox,
-    ComboBox,
-    ListBox,
-    GroupBox,
-    RadioButton
-};
-
-struct ControlEntry {
-    int id;
-    ControlKind kind;
-    const wchar_t* caption;
-    LayoutRect rect;  // at 96 DPI
-    unsigned anchors;
-};
-
 inline constexpr LayoutSize kDesignedClient{603, 524};
-inline constexpr wchar_t kDesignedCaption[] = L"Vellumor 1.20";
-// Tahoma 8 points: a character height of 11 pixels at 96 DPI.
-inline constexpr wchar_t kFontFace[] = L"Tahoma";
-inline constexpr int kFontPoints = 8;
+inline constexpr wchar_t kDesignedCaption[] = L"Vellumor " VELLUMOR_VERSION_TEXT;
+// Tahoma 8 points for every control.
+inline constexpr FontSpec kFonts[] = {{8, FontSpec::Points}};
 inline constexpr int kFileListItemHeight = 13;  // at 96 DPI
 // Extra room after the widest file list entry, at 96 DPI.
 inline constexpr int kScrollExtentMargin = 5;
 
-inline constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;
 inline constexpr unsigned kLeftTopRight = kAnchorLeft | kAnchorTop | kAnchorRight;
 inline constexpr unsigned kTopRight = kAnchorTop | kAnchorRight;
 inline constexpr unsigned kAllSides = kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom;
@@ -99,6 +82,34 @@ inline constexpr RadioGroupIds kRadioGroups[] = {
     {ids::SigPlace, {ids::SigPlacePrimary, ids::SigPlaceAppended}},
     {ids::SigHash, {ids::SigHashSha1, ids::SigHashSha256}},
     {ids::ResultMsg, {ids::ResultMsgNormal, ids::ResultMsgVerbose}},
+};
+
+// The menu: each popup of the bar with its items, in order. The captions carry no "&": the
+// accelerators are chosen when the menu is built.
+struct MenuItemEntry {
+    int id;
+    const char16_t* caption;
+};
+struct MenuPopupEntry {
+    const char16_t* caption;
+    std::span<const MenuItemEntry> items;
+};
+inline constexpr MenuItemEntry kFileMenu[] = {
+    {ids::New1, u"New"},           {ids::Open1, u"Open..."}, {ids::Save1, u"Save"},
+    {ids::Saveas1, u"Save as..."}, {ids::Exit1, u"Exit"},
+};
+inline constexpr MenuItemEntry kHelpMenu[] = {
+    {ids::WebsiteFAQ1, u"Web site FAQ..."},
+    {ids::About1, u"About..."},
+};
+// "Sign All Files in One Run" carries a check mark: the one-run project value.
+inline constexpr MenuItemEntry kOptionsMenu[] = {
+    {ids::OneRun1, u"Sign All Files in One Run"},
+};
+inline constexpr MenuPopupEntry kMainMenu[] = {
+    {u"File", kFileMenu},
+    {u"Options", kOptionsMenu},
+    {u"Help", kHelpMenu},
 };
 
 }  // namespace vellumor::main_form

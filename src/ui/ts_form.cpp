@@ -7,26 +7,28 @@ namespace vellumor {
 
 namespace {
 
-enum Font : size_t { kTahoma8 };
+constexpr FontSpec kFonts[] = {{11, FontSpec::Pixels96}};
+
+// No button is the default one: Enter in the list starts a new line.
+constexpr ControlEntry kControls[] = {
+    {ids::TSList, ControlKind::MultiLineEdit, L"", {0, 0, 577, 249}},
+    {IDOK, ControlKind::Button, L"Ok", {184, 272, 89, 25}},
+    {IDCANCEL, ControlKind::Button, L"Cancel", {304, 272, 89, 25}},
+};
 
 }  // namespace
 
 void TTSForm::Create(HINSTANCE instance, HWND owner) {
-    const FrameSpec frame{.className = ids::kTSFormClass,
-                          .caption = L"Timestamp Servers",
-                          .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                          .exStyle = WS_EX_DLGMODALFRAME,
-                          .clientWidth = 577,
-                          .clientHeight = 310};
-    // Word wrap rather than a horizontal scroll: no ES_AUTOHSCROLL. ES_WANTRETURN makes
-    // Enter start a new line instead of pressing a button. No button is the default one.
-    std::vector<ControlSpec> controls{
-        {ids::TSList, L"EDIT", u"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-         WS_EX_CLIENTEDGE, 0, 0, 577, 249, kTahoma8},
-        {IDOK, L"BUTTON", u"Ok", WS_TABSTOP | BS_PUSHBUTTON, 0, 184, 272, 89, 25, kTahoma8},
-        {IDCANCEL, L"BUTTON", u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, 304, 272, 89, 25, kTahoma8},
-    };
-    if (!CreateFrame(instance, owner, frame, {{-11, FW_NORMAL, false}}, std::move(controls))) return;
+    if (!CreateDialogWindow(instance, owner,
+                            {.className = ids::kTSFormClass,
+                             .caption = L"Timestamp Servers",
+                             .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                             .exStyle = WS_EX_DLGMODALFRAME,
+                             .client = {577, 310},
+                             .fonts = kFonts,
+                             .controls = kControls})) {
+        return;
+    }
     // A long list must not be cut at the edit control's default limit.
     SendMessageW(Control(ids::TSList), EM_SETLIMITTEXT, 0, 0);
 }

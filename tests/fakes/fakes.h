@@ -17,7 +17,7 @@
 namespace vellumor::testing {
 
 class FakeFileSystem : public FileSystem {
-public:
+  public:
     std::set<Text> files;
     Text executableFolder = u"C:\\Program Files\\Vellumor\\";
 
@@ -26,7 +26,7 @@ public:
 };
 
 class FakeMessageBoxes : public MessageBoxes {
-public:
+  public:
     struct Shown {
         enum Kind { Error, Confirm, Failure } kind;
         Text message;
@@ -47,7 +47,7 @@ public:
 };
 
 class FakeFileDialogs : public FileDialogs {
-public:
+  public:
     struct Request {
         FileDialogKind kind;
         Text initialFolder;
@@ -67,7 +67,7 @@ public:
 };
 
 class FakeProjectView : public ProjectView {
-public:
+  public:
     ProjectValues values;
     int writes = 0;
 
@@ -79,7 +79,7 @@ public:
 };
 
 class FakeWindowCaption : public WindowCaption {
-public:
+  public:
     Text caption;
     int updates = 0;
     void SetCaption(const Text& newCaption) override {

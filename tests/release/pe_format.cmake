@@ -4,5 +4,5 @@ add_test(NAME release.pe32_gui_i386
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-release-exe.sh $<TARGET_FILE:Vellumor> format imports delayed)
 add_test(NAME release.stripped_optimised
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-release-exe.sh $<TARGET_FILE:Vellumor> stripped optimised)
-add_test(NAME release.version_1_20
+add_test(NAME release.version_manifest
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-release-exe.sh $<TARGET_FILE:Vellumor> version manifest)

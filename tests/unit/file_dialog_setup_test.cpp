@@ -1,4 +1,4 @@
-#include "core/file_dialog_setup.h"
+#include "platform/file_dialog_setup.h"
 
 #include <gtest/gtest.h>
 

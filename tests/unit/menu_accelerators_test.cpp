@@ -1,4 +1,4 @@
-#include "core/menu_accelerators.h"
+#include "main_window/menu_accelerators.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/web_links.h"
+#include "fakes/signing_fakes.h"
+#include "main_window/web_links.h"
 #include "platform/shell.h"
 #include "platform/win32/wide.h"
 #include "ui/about_form.h"
@@ -22,17 +23,13 @@ namespace {
 
 using Lines = std::vector<Text>;
 
-class RecordingShell : public Shell {
+using testing::FakeShell;
+using Started = std::vector<FakeShell::Started>;
+
+// A shell that never finds a browser: the dialogs must not care.
+class NoBrowserShell : public FakeShell {
   public:
-    struct Request {
-        Text file, parameters;
-        bool operator==(const Request&) const = default;
-    };
-    std::vector<Request> requests;
-    bool Open(const Text& file, const Text& parameters) override {
-        requests.push_back({file, parameters});
-        return false;  // no browser: the dialogs must not care
-    }
+    NoBrowserShell() { results.assign(8, false); }
 };
 
 // Steps run one per timer tick inside whatever modal loop is running, so that every key
@@ -407,7 +404,7 @@ class AboutFormTest : public DialogTest {
         EXPECT_TRUE(IsWindowEnabled(owner_));
     }
 
-    RecordingShell shell_;
+    NoBrowserShell shell_;
     TAboutForm form_;
     HWND dialog_ = nullptr;
 };
@@ -494,7 +491,7 @@ TEST_F(AboutFormTest, EnterAndEscapeBothCloseIt) {
             },
         });
     }
-    EXPECT_TRUE(shell_.requests.empty());
+    EXPECT_TRUE(shell_.started.empty());
 }
 
 TEST_F(AboutFormTest, ClickingTheWebLabelOpensTheHomePageAndKeepsTheBoxOpen) {
@@ -506,7 +503,7 @@ TEST_F(AboutFormTest, ClickingTheWebLabelOpensTheHomePageAndKeepsTheBoxOpen) {
         },
         [&] {
             EXPECT_TRUE(IsWindowVisible(dialog_));
-            EXPECT_EQ(shell_.requests, (std::vector<RecordingShell::Request>{{MakerHomePage(), u""}}));
+            EXPECT_EQ(shell_.started, (Started{{MakerHomePage(), u""}}));
             SendMessageW(Item(IDOK), BM_CLICK, 0, 0);
         },
     });
@@ -523,9 +520,9 @@ TEST_F(AboutFormTest, ScalesWithTheDpi) {
 }
 
 TEST(OpenFaqPageTest, AsksTheShellForTheFaqPageWithoutParameters) {
-    RecordingShell shell;
+    NoBrowserShell shell;
     OpenFaqPage(shell);
-    EXPECT_EQ(shell.requests, (std::vector<RecordingShell::Request>{{MakerFaqPage(), u""}}));
+    EXPECT_EQ(shell.started, (Started{{MakerFaqPage(), u""}}));
 }
 
 }  // namespace

@@ -23,17 +23,17 @@ using test_files::UniqueSuffix;
 constexpr int kRunMilliseconds = 400;
 
 // Starts the program of the command line directly, without a console window.
-UniqueHandle StartProcess(const Text& commandLine) {
+UniqueKernelHandle StartProcess(const Text& commandLine) {
     std::wstring writable = ToWide(commandLine);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &process)) {
-        return UniqueHandle();
+        return UniqueKernelHandle();
     }
     CloseHandle(process.hThread);
-    return UniqueHandle(process.hProcess);
+    return UniqueKernelHandle(process.hProcess);
 }
 
 class RunChainsTest : public ::testing::Test {
@@ -85,7 +85,7 @@ TEST_F(RunChainsTest, StartsEachLineWhenTheOneBeforeHasEnded) {
 
 TEST_F(RunChainsTest, ALaterLineThatCannotStartEndsTheChainAndIsReportedOnTheCallersThread) {
     RunChains chains([](const Text& line) {
-        return line.find(u" broken ") != Text::npos ? UniqueHandle() : StartProcess(line);
+        return line.find(u" broken ") != Text::npos ? UniqueKernelHandle() : StartProcess(line);
     });
     const DWORD caller = GetCurrentThreadId();
     std::optional<DWORD> reportedOn;
@@ -107,7 +107,7 @@ TEST_F(RunChainsTest, AFirstLineThatCannotStartStartsNothing) {
     {
         RunChains chains([&](const Text&) {
             ++starts;
-            return UniqueHandle();
+            return UniqueKernelHandle();
         });
         EXPECT_FALSE(chains.Start({Line("1"), Line("2")}, [&] { reported = true; }));
         Pump();

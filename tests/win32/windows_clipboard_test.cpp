@@ -4,12 +4,13 @@
 
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fakes/fakes.h"
+#include "fakes/signing_fakes.h"
 #include "platform/win32/wide.h"
 #include "signing/signing_run.h"
 
@@ -148,47 +149,25 @@ TEST(WindowsClipboardTest, LongHolderIsAFailureWithTheSystemsReason) {
     EXPECT_EQ(reader.UnicodeText(), Text(u"left alone"));
 }
 
-class EveryFileExists : public FileSystem {
-  public:
-    bool FileExists(const Text&) override { return true; }
-    Text ExecutableFolder() override { return u"C:\\Vellumor\\"; }
-};
-
-class CountingCommandProcessor : public CommandProcessor {
-  public:
-    int started = 0;
-    bool Start(const Text&) override { return ++started, true; }
-    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()>) override {
-        started += static_cast<int>(commandLines.size());
-        return true;
-    }
-};
-
-class RecordingBoxes : public MessageBoxes {
-  public:
-    std::vector<std::string> shown;
-    void ShowError(const Text& message) override { shown.push_back("error: " + TextToUtf8(message)); }
-    Answer Confirm(const Text&) override { return Answer::Cancel; }
-    void ShowFailure(const Text& message) override { shown.push_back("failure: " + TextToUtf8(message)); }
-};
-
 TEST(SigningRunClipboardTest, HeldClipboardEndsTheRunInTheGeneralErrorBox) {
     ProjectValues values;
     values.signToolLocation = u"C:\\sdk\\signtool.exe";
     values.pfxPassword = u"secret";
     values.clipPassword = true;
     values.files = {u"C:\\a.exe"};
-    EveryFileExists files;
-    CountingCommandProcessor processor;
-    RecordingBoxes boxes;
+    testing::FakeFileSystem files;
+    files.executableFolder = u"C:\\Vellumor\\";
+    files.files = {values.signToolLocation, files.executableFolder + u"Stampel.bat", values.files[0]};
+    testing::FakeCommandProcessor processor;
+    testing::FakeMessageBoxes boxes;
     WindowsClipboard clipboard;
     HeldClipboard other(3000);
     ASSERT_TRUE(other.held());
     EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes).Run(values));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].rfind("failure: ", 0), 0u);
-    EXPECT_GT(boxes.shown[0].size(), std::string("failure: ").size());
-    EXPECT_EQ(processor.started, 0);
+    EXPECT_EQ(boxes.shown[0].kind, testing::FakeMessageBoxes::Shown::Failure);
+    EXPECT_FALSE(boxes.shown[0].message.empty());
+    EXPECT_TRUE(processor.started.empty());
 }
 
 }  // namespace

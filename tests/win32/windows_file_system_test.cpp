@@ -16,7 +16,7 @@ using test_files::TempFolder;
 using test_files::UniqueSuffix;
 
 class WindowsFileSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = TempFolder() + u"fs test " + UniqueSuffix() + u"\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(root), nullptr));
@@ -117,7 +117,7 @@ TEST(WindowsFileSystemFolderTest, ModuleFolderBeyondMaxPath) {
 // but it shows links made on the Linux side: those made here with the Linux ln, which Wine
 // can start, under the build folder whose Linux path the test knows.
 class LinuxLinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         linuxRoot = std::string(VELLUMOR_BUILD_DIR) + "/tests/links-" + std::to_string(GetTickCount());
         root = u"Z:" + Utf8ToText(linuxRoot);

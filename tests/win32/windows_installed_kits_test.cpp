@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "signing/sdk_signtool_folder.h"
 #include "platform/win32/wide.h"
+#include "signing/sdk_signtool_folder.h"
 #include "test_files.h"
 
 namespace vellumor::win32 {

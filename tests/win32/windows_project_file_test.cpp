@@ -2,7 +2,7 @@
 // written in, the protected password, and what a failed load or save leaves behind.
 #include <gtest/gtest.h>
 
-#include "../fakes/fakes.h"
+#include "fakes/fakes.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_data_protection.h"
 #include "platform/win32/windows_file_storage.h"

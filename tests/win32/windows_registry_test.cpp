@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/registry_fakes.h"
 #include "platform/win32/wide.h"
 #include "settings/registry_settings.h"
 
@@ -16,18 +17,11 @@ namespace {
 const wchar_t kCompany[] = L"Software\\Tarnwick";
 const wchar_t kSettings[] = L"Software\\Tarnwick\\Vellumor";
 
-class DropDown : public TimestampServerView {
-  public:
-    std::vector<Text> items;
-    std::vector<Text> ReadServers() const override { return items; }
-    void WriteServers(const std::vector<Text>& servers) override { items = servers; }
-};
-
 struct Session {
     Session() : settings(registry, folders, servers) {}
     WindowsRegistry registry;
     RememberedFolders folders;
-    DropDown servers;
+    testing::FakeServerDropDown servers;
     RegistrySettings settings;
 };
 

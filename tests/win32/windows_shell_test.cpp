@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fakes.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
@@ -49,16 +50,8 @@ Text ClipboardText() {
     return text;
 }
 
-class RecordingBoxes : public MessageBoxes {
-  public:
-    std::vector<std::string> shown;
-    void ShowError(const Text& message) override { shown.push_back("error: " + TextToUtf8(message)); }
-    Answer Confirm(const Text& message) override {
-        shown.push_back("confirm: " + TextToUtf8(message));
-        return Answer::Cancel;
-    }
-    void ShowFailure(const Text& message) override { shown.push_back("failure: " + TextToUtf8(message)); }
-};
+using testing::FakeMessageBoxes;
+using Shown = std::vector<FakeMessageBoxes::Shown>;
 
 class SigningThroughCmdTest : public ::testing::Test {
   protected:
@@ -126,7 +119,7 @@ class SigningThroughCmdTest : public ::testing::Test {
     }
 
     WindowsFileSystem fs;
-    RecordingBoxes boxes;
+    FakeMessageBoxes boxes;
     ProjectValues values;
     Text work;
     Text signTool;
@@ -200,8 +193,9 @@ TEST_F(SigningThroughCmdTest, InjectedCommandInATitleStartsNothing) {
     const Text marker = work + u"injected.txt";
     values.programTitle = u"x\" & echo injected > \"" + marker + u"\" & \"";
     EXPECT_FALSE(Run());
-    EXPECT_EQ(boxes.shown,
-              std::vector<std::string>{"error: Double quotes are not allowed in the Program Title"});
+    EXPECT_EQ(
+        boxes.shown,
+        (Shown{{FakeMessageBoxes::Shown::Error, u"Double quotes are not allowed in the Program Title"}}));
     Sleep(3000);
     EXPECT_EQ(GetFileAttributesW(Wide(marker)), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(ReadFileBytes(record).empty());
@@ -212,7 +206,7 @@ TEST_F(SigningThroughCmdTest, MissingBatchFileIsReported) {
     ASSERT_TRUE(DeleteFileW(Wide(batch)));
     values.resultMsg = ResultMessage::Verbose;
     EXPECT_FALSE(Run());
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"error: Cannot find " + TextToUtf8(batch)});
+    EXPECT_EQ(boxes.shown, (Shown{{FakeMessageBoxes::Shown::Error, u"Cannot find " + batch}}));
 }
 
 TEST(WindowsShellTest, ReportsFailureForAFileThatCannotBeOpened) {

@@ -1,5 +1,5 @@
 #pragma once
-// Owners for COM objects and for strings the shell allocates with CoTaskMemAlloc.
+// Owners for references to COM objects (the memory COM hands out is in handles.h).
 
 // <windows.h> goes first: the other system headers need its types.
 // clang-format off
@@ -43,24 +43,6 @@ class ComPtr {
 
   private:
     Interface* pointer_ = nullptr;
-};
-
-// A string the callee allocated with CoTaskMemAlloc.
-class CoTaskString {
-  public:
-    CoTaskString() = default;
-    ~CoTaskString() { CoTaskMemFree(text_); }
-    CoTaskString(const CoTaskString&) = delete;
-    CoTaskString& operator=(const CoTaskString&) = delete;
-
-    const wchar_t* get() const { return text_; }
-    wchar_t** put() {
-        CoTaskMemFree(std::exchange(text_, nullptr));
-        return &text_;
-    }
-
-  private:
-    wchar_t* text_ = nullptr;
 };
 
 }  // namespace vellumor::win32

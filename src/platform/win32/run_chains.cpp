@@ -23,11 +23,11 @@ struct RunChains::Chain {
     RunChains* owner;
     std::vector<Text> lines;
     std::function<void()> laterFailure;
-    UniqueHandle running;  // the process of the line started last
+    UniqueKernelHandle running;  // the process of the line started last
 };
 
 RunChains::~RunChains() {
-    for (UniqueHandle& waiter : waiters_) WaitForSingleObject(waiter.get(), INFINITE);
+    for (UniqueKernelHandle& waiter : waiters_) WaitForSingleObject(waiter.get(), INFINITE);
     waiters_.clear();
     if (window_) DestroyWindow(window_);
 }
@@ -37,12 +37,12 @@ bool RunChains::Start(std::vector<Text> commandLines, std::function<void()> late
     ForgetFinishedChains();
     // Without the window, a later failure could not be reported: nothing starts then.
     if (commandLines.size() > 1 && !MakeWindow()) return false;
-    UniqueHandle first = start_(commandLines.front());
+    UniqueKernelHandle first = start_(commandLines.front());
     if (!first.valid()) return false;
     if (commandLines.size() == 1) return true;
     auto chain = std::make_unique<Chain>(
         Chain{this, std::move(commandLines), std::move(laterFailure), std::move(first)});
-    UniqueHandle thread(CreateThread(nullptr, 0, &RunChains::RunChain, chain.get(), 0, nullptr));
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, &RunChains::RunChain, chain.get(), 0, nullptr));
     if (!thread.valid()) {
         // The first line is running, so the call has succeeded; what follows cannot start.
         chain->laterFailure();
@@ -121,7 +121,7 @@ void RunChains::ReportFailures() {
 }
 
 void RunChains::ForgetFinishedChains() {
-    std::erase_if(waiters_, [](const UniqueHandle& waiter) {
+    std::erase_if(waiters_, [](const UniqueKernelHandle& waiter) {
         return WaitForSingleObject(waiter.get(), 0) == WAIT_OBJECT_0;
     });
 }

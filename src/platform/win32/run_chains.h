@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/handles.h"
 
 namespace vellumor::win32 {
 
@@ -19,7 +19,7 @@ class RunChains {
   public:
     // Starts one command line; the process handle to wait for, or an invalid handle when it
     // could not be started.
-    using Starter = std::function<UniqueHandle(const Text& commandLine)>;
+    using Starter = std::function<UniqueKernelHandle(const Text& commandLine)>;
 
     explicit RunChains(Starter start) : start_(std::move(start)) {}
     // Waits until every chain has started its last line (not until that line has finished):
@@ -43,7 +43,7 @@ class RunChains {
 
     Starter start_;
     HWND window_ = nullptr;                        // made at the first chain that needs a thread
-    std::vector<UniqueHandle> waiters_;            // the threads of chains still starting lines
+    std::vector<UniqueKernelHandle> waiters_;      // the threads of chains still starting lines
     std::mutex mutex_;                             // guards failures_
     std::vector<std::function<void()>> failures_;  // reported by threads, not yet called
 };

@@ -1,19 +1,28 @@
 #include "platform/win32/wide.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "platform/win32/handles.h"
+
 namespace vellumor::win32 {
 
 Text ErrorText(DWORD code) {
-    wchar_t* buffer = nullptr;
+    LocalMemory<wchar_t> buffer;
     DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    Text text = length ? FromWide(std::wstring_view(buffer, length)) : Text();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
+        code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+    Text text = length && buffer.valid() ? FromWide(std::wstring_view(buffer.get(), length)) : Text();
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
+        text.pop_back();
     if (text.empty()) text = u"System error " + Utf8ToText(std::to_string(code));
     return text;
 }
 
 Status LastError() { return Status::Error(ErrorText(GetLastError())); }
+
+void ThrowLastError(const char* call) {
+    throw std::runtime_error(std::string(call) + ": " + TextToUtf8(ErrorText(GetLastError())));
+}
 
 }  // namespace vellumor::win32

@@ -26,4 +26,8 @@ Text ErrorText(DWORD code);
 // A failed Status carrying the system's words for GetLastError().
 Status LastError();
 
+// For the conversions whose interfaces say they throw: a std::runtime_error naming the
+// call that failed and the system's words for GetLastError().
+[[noreturn]] void ThrowLastError(const char* call);
+
 }  // namespace vellumor::win32

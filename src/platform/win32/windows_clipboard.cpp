@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
@@ -15,7 +16,7 @@ constexpr DWORD kOpenRetryMilliseconds = 25;
 
 // The clipboard, open for as long as this lives.
 class OpenClipboardScope {
-public:
+  public:
     explicit OpenClipboardScope(HWND owner) {
         for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
             if (OpenClipboard(owner)) {
@@ -35,34 +36,14 @@ public:
     bool open() const { return open_; }
     const Status& failure() const { return failure_; }
 
-private:
+  private:
     bool open_ = false;
     Status failure_ = Status::Ok();
 };
 
-// Movable global memory, freed unless the clipboard has taken it over.
-class GlobalMemory {
-public:
-    explicit GlobalMemory(SIZE_T size) : handle_(GlobalAlloc(GMEM_MOVEABLE, size)) {}
-    ~GlobalMemory() {
-        if (handle_) GlobalFree(handle_);
-    }
-    GlobalMemory(const GlobalMemory&) = delete;
-    GlobalMemory& operator=(const GlobalMemory&) = delete;
-
-    HGLOBAL get() const { return handle_; }
-    HGLOBAL release() {
-        HGLOBAL handle = handle_;
-        handle_ = nullptr;
-        return handle;
-    }
-
-private:
-    HGLOBAL handle_;
-};
-
 Status SetData(UINT format, const void* data, SIZE_T size) {
-    GlobalMemory memory(size);
+    // Freed here unless the clipboard takes it over.
+    GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
     if (!memory.get()) return LastError();
     void* target = GlobalLock(memory.get());
     if (!target) return LastError();

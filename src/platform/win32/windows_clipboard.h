@@ -8,7 +8,7 @@ namespace vellumor::win32 {
 
 // Use it on one thread only: it owns a hidden window of that thread, the clipboard's owner.
 class WindowsClipboard : public Clipboard {
-public:
+  public:
     WindowsClipboard() = default;
     ~WindowsClipboard() override;
     WindowsClipboard(const WindowsClipboard&) = delete;
@@ -16,7 +16,7 @@ public:
 
     Status SetPrivateText(const Text& text) override;
 
-private:
+  private:
     // The clipboard needs an owner window: with none, emptying it leaves no owner and
     // SetClipboardData may refuse the data. A message-only window, made at first use.
     HWND owner_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
@@ -25,9 +25,9 @@ std::wstring SystemCommandProcessor() {
 
 // Starts cmd.exe with the command line; the process to wait for, or an invalid handle when
 // it could not be started.
-UniqueHandle StartCommandProcessor(const Text& commandLine) {
+UniqueKernelHandle StartCommandProcessor(const Text& commandLine) {
     const std::wstring application = SystemCommandProcessor();
-    if (application.empty()) return UniqueHandle();
+    if (application.empty()) return UniqueKernelHandle();
     // CreateProcessW may write into the command line while it works, so it gets a copy.
     std::wstring writable = ToWide(commandLine);
 
@@ -40,10 +40,10 @@ UniqueHandle StartCommandProcessor(const Text& commandLine) {
     // current folder, in a console window of its own.
     if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
                         nullptr, nullptr, &startup, &process)) {
-        return UniqueHandle();
+        return UniqueKernelHandle();
     }
-    UniqueHandle thread(process.hThread);
-    return UniqueHandle(process.hProcess);
+    UniqueKernelHandle thread(process.hThread);
+    return UniqueKernelHandle(process.hProcess);
 }
 
 }  // namespace

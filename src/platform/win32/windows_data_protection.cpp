@@ -1,8 +1,8 @@
 #include "platform/win32/windows_data_protection.h"
 
 #include <limits>
-#include <memory>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 // wincrypt.h needs <windows.h> before it.
@@ -14,11 +14,6 @@
 namespace vellumor::win32 {
 
 namespace {
-
-struct LocalFreeDeleter {
-    void operator()(BYTE* memory) const { LocalFree(memory); }
-};
-using LocalBytes = std::unique_ptr<BYTE, LocalFreeDeleter>;
 
 ProtectionResult Transform(bool protect, std::string_view input) {
     if (input.size() > std::numeric_limits<DWORD>::max()) {
@@ -35,7 +30,7 @@ ProtectionResult Transform(bool protect, std::string_view input) {
             ? CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
             : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     if (!done) return {LastError(), {}};
-    LocalBytes owned(out.pbData);
+    LocalMemory<BYTE> owned(out.pbData);
     ProtectionResult result{Status::Ok(), std::string(reinterpret_cast<const char*>(out.pbData), out.cbData)};
     // What came out of Unprotect is a secret: leave no copy of it in freed memory.
     if (!protect) SecureZeroMemory(out.pbData, out.cbData);

@@ -4,6 +4,7 @@
 #include <shobjidl.h>
 
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
@@ -11,7 +12,7 @@ namespace vellumor::win32 {
 namespace {
 
 Text ItemPath(IShellItem* item) {
-    CoTaskString path;
+    CoTaskMemory<wchar_t> path;
     if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path.get()) return Text();
     return FromWide(path.get());
 }
@@ -29,8 +30,8 @@ std::optional<std::vector<Text>> WindowsFileDialogs::Show(FileDialogKind kind, c
     return ShowClassicDialog(setup, filterIndex, initialFolder, fileName);
 }
 
-WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogSetup& setup, UINT& filterIndex,
-                                                               const Text& initialFolder,
+WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogSetup& setup,
+                                                               UINT& filterIndex, const Text& initialFolder,
                                                                const Text& fileName) {
     Outcome outcome;
     ComPtr<IFileDialog> dialog;

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "core/file_dialog_setup.h"
+#include "platform/file_dialog_setup.h"
 #include "platform/file_dialogs.h"
 
 namespace vellumor::win32 {

@@ -3,46 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
 
 namespace {
-
-// Owns a file handle; CreateFileW reports failure as INVALID_HANDLE_VALUE.
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
-    FileHandle& operator=(FileHandle&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { reset(INVALID_HANDLE_VALUE); }
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-    HANDLE release() {
-        HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-    // Closing a written file can report a write that failed late, so the answer counts.
-    bool Close() {
-        HANDLE handle = release();
-        return handle == INVALID_HANDLE_VALUE || handle == nullptr || CloseHandle(handle);
-    }
-
-  private:
-    void reset(HANDLE handle) {
-        if (valid()) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-    HANDLE handle_;
-};
 
 // ReadFile and WriteFile move at most a DWORD at a time; a gigabyte per call keeps well
 // inside that.
@@ -62,7 +28,7 @@ Status WriteAll(HANDLE file, std::string_view bytes) {
 // A name beside the target that no other file has yet: the target's own name plus a
 // suffix, so it lands in the same folder (and on the same volume) whatever form the
 // path has.
-FileHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
+UniqueKernelHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
     static unsigned counter = 0;
     LARGE_INTEGER ticks{};
     QueryPerformanceCounter(&ticks);
@@ -70,14 +36,14 @@ FileHandle CreateTemporaryBeside(const Text& path, Text& temporaryPath) {
         unsigned long long unique = static_cast<unsigned long long>(ticks.QuadPart) * 31 +
                                     GetCurrentProcessId() + static_cast<unsigned long long>(++counter) * 7919;
         temporaryPath = path + u".~" + Utf8ToText(std::to_string(unique % 100000000ull)) + u".tmp";
-        FileHandle file(CreateFileW(Wide(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueKernelHandle file(CreateFileW(Wide(temporaryPath), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid() || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
             return file;
         }
     }
     SetLastError(ERROR_FILE_EXISTS);
-    return FileHandle(INVALID_HANDLE_VALUE);
+    return UniqueKernelHandle(INVALID_HANDLE_VALUE);
 }
 
 // The attributes a saved project keeps from the file it replaces. Read-only is refused
@@ -97,9 +63,9 @@ struct ExistingTarget {
 // here, before anything is written.
 ExistingTarget FindExistingTarget(const Text& path) {
     ExistingTarget existing;
-    FileHandle file(CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueKernelHandle file(CreateFileW(Wide(path), DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) {
         DWORD error = GetLastError();
         // Nothing there yet (or a link to nothing): the save makes the file.
@@ -135,8 +101,8 @@ ExistingTarget FindExistingTarget(const Text& path) {
 FileContent WindowsFileStorage::ReadAll(const Text& path) {
     // Others may read along, but nobody may be writing: a file open for writing elsewhere
     // counts as locked.
-    FileHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueKernelHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return {LastError(), {}};
     // A console, a serial port or a pipe would wait for input that never comes.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return {Status::Error(u"Not an ordinary file"), {}};
@@ -171,13 +137,13 @@ Status WindowsFileStorage::WriteAtomically(const Text& path, std::string_view by
     }
 
     Text temporaryPath;
-    FileHandle file = CreateTemporaryBeside(target, temporaryPath);
+    UniqueKernelHandle file = CreateTemporaryBeside(target, temporaryPath);
     if (!file.valid()) return LastError();
 
     Status status = WriteAll(file.get(), bytes);
     // The content must be on disk before the rename makes it the project file.
     if (status.ok() && !FlushFileBuffers(file.get())) status = LastError();
-    if (!file.Close() && status.ok()) status = LastError();
+    if (!file.close() && status.ok()) status = LastError();
     if (status.ok() && !existing.finalPath.empty()) {
         // ReplaceFileW keeps the old file's attributes, security and streams; the attributes
         // also go on the new content first, for systems whose replacement is a plain rename.

@@ -2,27 +2,12 @@
 
 #include <string>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
 
 namespace {
-
-// A file handle that closes itself.
-class ScopedFileHandle {
-public:
-    explicit ScopedFileHandle(HANDLE handle) : handle_(handle) {}
-    ~ScopedFileHandle() {
-        if (valid()) CloseHandle(handle_);
-    }
-    ScopedFileHandle(const ScopedFileHandle&) = delete;
-    ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
 
 // Windows paths are at most 32,767 wide characters long.
 constexpr DWORD kLongestPath = 32768;
@@ -37,9 +22,9 @@ bool WindowsFileSystem::FileExists(const Text& path) {
 
     // A link: the attributes are the link's own, so it counts only when what it points to
     // can be opened. Without FILE_FLAG_OPEN_REPARSE_POINT the open follows the link.
-    ScopedFileHandle target(CreateFileW(Wide(path), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueKernelHandle target(CreateFileW(Wide(path), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (target.valid()) return true;
     // Another process holding the target open without sharing still proves it exists. A
     // folder behind the link cannot be opened this way (that needs backup semantics).

@@ -7,7 +7,7 @@
 namespace vellumor::win32 {
 
 class WindowsFileSystem : public FileSystem {
-public:
+  public:
     bool FileExists(const Text& path) override;
     // Empty only when the system cannot tell the executable's own path.
     Text ExecutableFolder() override;

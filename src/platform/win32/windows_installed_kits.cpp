@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
@@ -13,8 +14,8 @@ namespace {
 constexpr wchar_t kInstalledRoots[] = L"SOFTWARE\\Microsoft\\Windows Kits\\Installed Roots";
 
 std::optional<Text> ReadKitsRoot(REGSAM view) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInstalledRoots, 0, KEY_QUERY_VALUE | view, &key) !=
+    UniqueRegistryKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInstalledRoots, 0, KEY_QUERY_VALUE | view, key.put()) !=
         ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -25,17 +26,17 @@ std::optional<Text> ReadKitsRoot(REGSAM view) {
         // The installer writes plain text; RegGetValueW takes an expandable type only with
         // RRF_NOEXPAND, which would hand back the variables unexpanded.
         const DWORD types = RRF_RT_REG_SZ;
-        if (RegGetValueW(key, nullptr, L"KitsRoot10", types, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
+        if (RegGetValueW(key.get(), nullptr, L"KitsRoot10", types, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
             break;
         std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
         bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        const LSTATUS read = RegGetValueW(key, nullptr, L"KitsRoot10", types, nullptr, value.data(), &bytes);
+        const LSTATUS read =
+            RegGetValueW(key.get(), nullptr, L"KitsRoot10", types, nullptr, value.data(), &bytes);
         if (read == ERROR_MORE_DATA) continue;
         if (read != ERROR_SUCCESS) break;
         value.resize(wcsnlen(value.c_str(), value.size()));
         root = FromWide(value);
     }
-    RegCloseKey(key);
     return root;
 }
 

@@ -28,7 +28,8 @@ void WindowsLocaleCompare::AppendCaseInsensitiveKey(TextView text, std::string& 
     auto fail = [&]() {
         DWORD error = GetLastError();
         key.resize(start);
-        throw std::runtime_error("LCMapStringEx: " + TextToUtf8(ErrorText(error)));
+        SetLastError(error);
+        ThrowLastError("LCMapStringEx");
     };
 
     // Keys of project file keys are short: most fit a first guess, sparing a second call.

@@ -1,6 +1,7 @@
 #include "platform/win32/windows_message_boxes.h"
 
 #include "platform/win32/wide.h"
+#include "platform/win32/window_placement.h"
 
 namespace vellumor::win32 {
 
@@ -15,16 +16,11 @@ thread_local HWND t_owner = nullptr;
 void CentreOnScreen(HWND box) {
     HMONITOR monitor = t_owner ? MonitorFromWindow(t_owner, MONITOR_DEFAULTTOPRIMARY)
                                : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
+    RECT work = WorkAreaOf(monitor);
     RECT boxRect{};
-    if (!GetMonitorInfoW(monitor, &info) || !GetWindowRect(box, &boxRect)) return;
-    const RECT& work = info.rcWork;
-    int width = boxRect.right - boxRect.left;
-    int height = boxRect.bottom - boxRect.top;
-    int left = work.left + (work.right - work.left - width) / 2;
-    int top = work.top + (work.bottom - work.top - height) / 2;
-    SetWindowPos(box, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (IsRectEmpty(&work) || !GetWindowRect(box, &boxRect)) return;
+    POINT corner = CentredIn(SizeOf(boxRect), work);
+    SetWindowPos(box, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK CentreBoxHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -60,14 +56,22 @@ class CentreNextBox {
     CentreNextBox& operator=(const CentreNextBox&) = delete;
 };
 
-}  // namespace
-
-int WindowsMessageBoxes::Show(const Text& message, const wchar_t* caption, UINT type) {
-    HWND owner = owner_ && IsWindow(owner_) ? owner_ : nullptr;
+int ShowBox(HWND owner, const Text& message, const wchar_t* caption, UINT type) {
+    if (owner && !IsWindow(owner)) owner = nullptr;
     // Without an owner the box is made modal to every window of the thread.
     type |= owner ? MB_APPLMODAL : MB_TASKMODAL;
     CentreNextBox centre(owner);
     return MessageBoxW(owner, Wide(message), caption, type);
+}
+
+}  // namespace
+
+void ShowFailureBox(HWND owner, const Text& message) {
+    ShowBox(owner, message, WindowsMessageBoxes::kApplicationTitle, MB_OK | MB_ICONERROR);
+}
+
+int WindowsMessageBoxes::Show(const Text& message, const wchar_t* caption, UINT type) {
+    return ShowBox(owner_, message, caption, type);
 }
 
 void WindowsMessageBoxes::ShowError(const Text& message) { Show(message, L"Error", MB_OK | MB_ICONERROR); }
@@ -85,8 +89,6 @@ Answer WindowsMessageBoxes::Confirm(const Text& message) {
     }
 }
 
-void WindowsMessageBoxes::ShowFailure(const Text& message) {
-    Show(message, kApplicationTitle, MB_OK | MB_ICONERROR);
-}
+void WindowsMessageBoxes::ShowFailure(const Text& message) { ShowFailureBox(owner_, message); }
 
 }  // namespace vellumor::win32

@@ -28,4 +28,9 @@ class WindowsMessageBoxes : public MessageBoxes {
     HWND owner_ = nullptr;
 };
 
+// The general failure box, modal to the owner (none: to the whole thread): the
+// application title as caption, the error icon, one OK button and the failure's text. The
+// windows show through it what ends one of their handlers unexpectedly.
+void ShowFailureBox(HWND owner, const Text& message);
+
 }  // namespace vellumor::win32

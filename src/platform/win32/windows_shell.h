@@ -5,7 +5,7 @@
 namespace vellumor::win32 {
 
 class WindowsShell : public Shell {
-public:
+  public:
     bool Open(const Text& file, const Text& parameters) override;
 };
 

@@ -15,10 +15,6 @@ int CheckedLength(size_t length) {
     return static_cast<int>(length);
 }
 
-[[noreturn]] void ThrowLastError(const char* what) {
-    throw std::runtime_error(std::string(what) + ": " + TextToUtf8(ErrorText(GetLastError())));
-}
-
 }  // namespace
 
 unsigned WindowsTextCodec::AnsiCodePage() { return GetACP(); }

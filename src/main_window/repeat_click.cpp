@@ -1,4 +1,4 @@
-#include "core/repeat_click.h"
+#include "main_window/repeat_click.h"
 
 namespace vellumor {
 

@@ -1,4 +1,4 @@
-#include "core/anchor_layout.h"
+#include "main_window/anchor_layout.h"
 
 #include <cstdint>
 

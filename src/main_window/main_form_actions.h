@@ -8,13 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "core/remembered_folders.h"
 #include "core/text.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_system.h"
 #include "platform/installed_kits.h"
 #include "platform/message_boxes.h"
 #include "project/document_state.h"
+#include "settings/remembered_folders.h"
 
 namespace vellumor {
 
@@ -41,7 +41,7 @@ class FileListView {
     virtual void UpdateScrollWidth() = 0;
 };
 
-struct MainWindowServices {
+struct MainFormActionServices {
     FileDialogs& dialogs;
     FileSystem& files;
     MessageBoxes& boxes;
@@ -50,9 +50,9 @@ struct MainWindowServices {
     InstalledKits& kits;
 };
 
-class MainWindowActions {
+class MainFormActions {
   public:
-    explicit MainWindowActions(const MainWindowServices& services) : s_(services) {}
+    explicit MainFormActions(const MainFormActionServices& services) : s_(services) {}
 
     // "Browse" beside the SignTool location: the dialog opens in the remembered SignTool
     // folder, with the current location preset when that file exists. With the field empty
@@ -80,10 +80,7 @@ class MainWindowActions {
     void Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder,
                 const std::optional<DialogStart>& start = std::nullopt);
 
-    MainWindowServices s_;
+    MainFormActionServices s_;
 };
-
-// True when the path's extension is "vlmr", in any letter case.
-bool IsProjectFilePath(TextView path);
 
 }  // namespace vellumor

@@ -1,10 +1,11 @@
-#include "core/main_window_actions.h"
+#include "main_window/main_form_actions.h"
 
+#include "project/project_file_format.h"
 #include "signing/sdk_signtool_folder.h"
 
 namespace vellumor {
 
-void MainWindowActions::BrowseSignTool(TextField& signToolLocation) {
+void MainFormActions::BrowseSignTool(TextField& signToolLocation) {
     // A first SignTool to pick: where the SDK's installer put the newest one.
     std::optional<DialogStart> start;
     if (Trim(signToolLocation.GetText()).empty() && s_.folders.signToolDir.empty()) {
@@ -15,12 +16,12 @@ void MainWindowActions::BrowseSignTool(TextField& signToolLocation) {
     Browse(FileDialogKind::SignTool, signToolLocation, s_.folders.signToolDir, start);
 }
 
-void MainWindowActions::BrowsePfx(TextField& pfxLocation) {
+void MainFormActions::BrowsePfx(TextField& pfxLocation) {
     Browse(FileDialogKind::Pfx, pfxLocation, s_.folders.pfxDir);
 }
 
-void MainWindowActions::Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder,
-                               const std::optional<DialogStart>& start) {
+void MainFormActions::Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder,
+                             const std::optional<DialogStart>& start) {
     // The field is checked as typed, untrimmed: only a path that names a file is preset.
     Text current = field.GetText();
     Text fileName = s_.files.FileExists(current) ? current : Text();
@@ -36,7 +37,7 @@ void MainWindowActions::Browse(FileDialogKind kind, TextField& field, Text& reme
     rememberedFolder = FolderPart(path);
 }
 
-void MainWindowActions::AddFiles(FileListView& fileList) {
+void MainFormActions::AddFiles(FileListView& fileList) {
     Text fileName;
     if (size_t count = fileList.Count(); count > 0) {
         Text last = fileList.Entry(count - 1);
@@ -50,7 +51,7 @@ void MainWindowActions::AddFiles(FileListView& fileList) {
     s_.state.SetModified();
 }
 
-void MainWindowActions::RemoveFile(FileListView& fileList) {
+void MainFormActions::RemoveFile(FileListView& fileList) {
     std::optional<size_t> selected = fileList.Selection();
     if (!selected || *selected >= fileList.Count()) {
         s_.boxes.ShowError(u"No file selected");
@@ -68,8 +69,8 @@ void MainWindowActions::RemoveFile(FileListView& fileList) {
     fileList.UpdateScrollWidth();
 }
 
-void MainWindowActions::DropFiles(FileListView& fileList, const std::vector<Text>& paths,
-                                  const std::function<void(const Text&)>& openProject) {
+void MainFormActions::DropFiles(FileListView& fileList, const std::vector<Text>& paths,
+                                const std::function<void(const Text&)>& openProject) {
     if (paths.empty()) return;
     if (paths.size() == 1 && IsProjectFilePath(paths.front())) {
         if (openProject) openProject(paths.front());
@@ -78,19 +79,6 @@ void MainWindowActions::DropFiles(FileListView& fileList, const std::vector<Text
     fileList.Append(paths);
     fileList.UpdateScrollWidth();
     s_.state.SetModified();
-}
-
-bool IsProjectFilePath(TextView path) {
-    constexpr TextView kExtension = u".vlmr";
-    Text name = FileNamePart(path);
-    if (name.size() < kExtension.size()) return false;
-    TextView tail = TextView(name).substr(name.size() - kExtension.size());
-    for (size_t i = 0; i < kExtension.size(); ++i) {
-        char16_t unit = tail[i];
-        if (unit >= u'A' && unit <= u'Z') unit += u'a' - u'A';
-        if (unit != kExtension[i]) return false;
-    }
-    return true;
 }
 
 }  // namespace vellumor

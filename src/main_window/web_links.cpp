@@ -1,4 +1,4 @@
-#include "core/web_links.h"
+#include "main_window/web_links.h"
 
 #ifndef VELLUMOR_MAKER_HOST
 #define VELLUMOR_MAKER_HOST "www.example.com"

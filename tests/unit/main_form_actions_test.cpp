@@ -1,4 +1,4 @@
-#include "core/main_window_actions.h"
+#include "main_window/main_form_actions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,9 +68,9 @@ class LoggingCaption : public WindowCaption {
     }
 };
 
-class MainWindowActionsTest : public ::testing::Test {
+class MainFormActionsTest : public ::testing::Test {
   protected:
-    MainWindowActionsTest() {
+    MainFormActionsTest() {
         caption.log = &log;
         list.log = &log;
         state.SetBaseCaption(u"Vellumor 1.20");
@@ -84,7 +84,7 @@ class MainWindowActionsTest : public ::testing::Test {
     FakeMessageBoxes boxes;
     RememberedFolders folders;
     FakeInstalledKits kits;  // no SDK installed
-    MainWindowActions actions{{dialogs, files, boxes, state, folders, kits}};
+    MainFormActions actions{{dialogs, files, boxes, state, folders, kits}};
     FakeTextField field;
     FakeFileList list;
 };
@@ -97,7 +97,7 @@ struct BrowseCase {
     Text RememberedFolders::*folder;
 };
 
-class BrowseTest : public MainWindowActionsTest, public ::testing::WithParamInterface<BrowseCase> {
+class BrowseTest : public MainFormActionsTest, public ::testing::WithParamInterface<BrowseCase> {
   protected:
     void Browse() {
         if (GetParam().kind == FileDialogKind::SignTool) {
@@ -164,7 +164,7 @@ TEST_P(BrowseTest, ChoosingTheSameFileDoesNotMarkModifiedButRemembersFolder) {
 }
 
 // A first SignTool: with nothing typed and no folder remembered, the newest SDK's one.
-TEST_F(MainWindowActionsTest, SignToolBrowseStartsInTheNewestSdkWhenNothingElseSays) {
+TEST_F(MainFormActionsTest, SignToolBrowseStartsInTheNewestSdkWhenNothingElseSays) {
     const Text kits10 = u"C:\\Program Files (x86)\\Windows Kits\\10\\";
     const Text sdk = kits10 + u"bin\\10.0.22621.0\\x64\\";
     kits.kitsRoot = kits10;
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseCase{"Pfx", FileDialogKind::Pfx, &RememberedFolders::pfxDir}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST_F(MainWindowActionsTest, BrowseKeepsTheOtherFoldersApart) {
+TEST_F(MainFormActionsTest, BrowseKeepsTheOtherFoldersApart) {
     folders = {u"P\\", u"S\\", u"X\\", u"F\\"};
     dialogs.answers.push_back(std::vector<Text>{u"C:\\certs\\me.pfx"});
     actions.BrowsePfx(field);
@@ -237,7 +237,7 @@ TEST_F(MainWindowActionsTest, BrowseKeepsTheOtherFoldersApart) {
 
 // --- Add files --------------------------------------------------------------------------------
 
-TEST_F(MainWindowActionsTest, AddAppendsAllInDialogOrderThenExtentThenModified) {
+TEST_F(MainFormActionsTest, AddAppendsAllInDialogOrderThenExtentThenModified) {
     folders.fileDir = u"C:\\out\\";
     list.entries = {u"C:\\a.exe"};
     dialogs.answers.push_back(std::vector<Text>{u"D:\\b\\two.exe", u"D:\\b\\one.msi", u"C:\\a.exe"});
@@ -253,7 +253,7 @@ TEST_F(MainWindowActionsTest, AddAppendsAllInDialogOrderThenExtentThenModified) 
     EXPECT_TRUE(state.Modified());
 }
 
-TEST_F(MainWindowActionsTest, AddPresetsTheLastEntryOnlyWhenItExists) {
+TEST_F(MainFormActionsTest, AddPresetsTheLastEntryOnlyWhenItExists) {
     struct Case {
         std::vector<Text> entries;
         std::set<Text> existing;
@@ -273,7 +273,7 @@ TEST_F(MainWindowActionsTest, AddPresetsTheLastEntryOnlyWhenItExists) {
     }
 }
 
-TEST_F(MainWindowActionsTest, AddCancelledChangesNothing) {
+TEST_F(MainFormActionsTest, AddCancelledChangesNothing) {
     folders.fileDir = u"C:\\out\\";
     list.entries = {u"C:\\a.exe"};
     actions.AddFiles(list);
@@ -283,7 +283,7 @@ TEST_F(MainWindowActionsTest, AddCancelledChangesNothing) {
     EXPECT_THAT(log, IsEmpty());
 }
 
-TEST_F(MainWindowActionsTest, AddSameFileTwiceListsItTwice) {
+TEST_F(MainFormActionsTest, AddSameFileTwiceListsItTwice) {
     dialogs.answers.push_back(std::vector<Text>{u"C:\\x\\a.exe"});
     dialogs.answers.push_back(std::vector<Text>{u"C:\\x\\a.exe"});
     actions.AddFiles(list);
@@ -293,7 +293,7 @@ TEST_F(MainWindowActionsTest, AddSameFileTwiceListsItTwice) {
 
 // --- Remove file ------------------------------------------------------------------------------
 
-TEST_F(MainWindowActionsTest, RemoveWithoutSelectionReportsAndChangesNothing) {
+TEST_F(MainFormActionsTest, RemoveWithoutSelectionReportsAndChangesNothing) {
     list.entries = {u"a", u"b"};
     actions.RemoveFile(list);
     EXPECT_EQ(boxes.shown,
@@ -307,7 +307,7 @@ TEST_F(MainWindowActionsTest, RemoveWithoutSelectionReportsAndChangesNothing) {
     EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
-TEST_F(MainWindowActionsTest, RemoveSelectsTheNeighbour) {
+TEST_F(MainFormActionsTest, RemoveSelectsTheNeighbour) {
     struct Case {
         std::vector<Text> before;
         size_t removed;
@@ -340,7 +340,7 @@ TEST_F(MainWindowActionsTest, RemoveSelectsTheNeighbour) {
 
 // --- Drag and drop ----------------------------------------------------------------------------
 
-TEST_F(MainWindowActionsTest, DroppedFilesAreAppendedInOrderWithoutTouchingFileDir) {
+TEST_F(MainFormActionsTest, DroppedFilesAreAppendedInOrderWithoutTouchingFileDir) {
     folders.fileDir = u"C:\\out\\";
     list.entries = {u"C:\\a.exe"};
     std::vector<Text> opened;
@@ -354,7 +354,7 @@ TEST_F(MainWindowActionsTest, DroppedFilesAreAppendedInOrderWithoutTouchingFileD
     EXPECT_EQ(dialogs.requests.size(), 0u);
 }
 
-TEST_F(MainWindowActionsTest, OneDroppedProjectFileIsOpened) {
+TEST_F(MainFormActionsTest, OneDroppedProjectFileIsOpened) {
     for (Text path : {Text(u"D:\\jobs\\release.vlmr"), Text(u"D:\\jobs\\RELEASE.VlMr"), Text(u"x:.vlmr")}) {
         std::vector<Text> opened;
         actions.DropFiles(list, {path}, [&](const Text& p) { opened.push_back(p); });
@@ -364,7 +364,7 @@ TEST_F(MainWindowActionsTest, OneDroppedProjectFileIsOpened) {
     EXPECT_FALSE(state.Modified());
 }
 
-TEST_F(MainWindowActionsTest, OneDroppedOtherFileIsAppended) {
+TEST_F(MainFormActionsTest, OneDroppedOtherFileIsAppended) {
     for (Text path :
          {Text(u"D:\\a.vlmr.exe"), Text(u"D:\\avlmr"), Text(u"D:\\jobs.vlmr\\a.exe"), Text(u"D:\\a.vlm")}) {
         std::vector<Text> opened;
@@ -375,7 +375,7 @@ TEST_F(MainWindowActionsTest, OneDroppedOtherFileIsAppended) {
     }
 }
 
-TEST_F(MainWindowActionsTest, EmptyDropDoesNothing) {
+TEST_F(MainFormActionsTest, EmptyDropDoesNothing) {
     actions.DropFiles(list, {}, [](const Text&) { FAIL(); });
     EXPECT_THAT(log, IsEmpty());
 }
