@@ -6,10 +6,6 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1; true; }
-trap cleanup EXIT
-
 failed=()
 run_preset() {
     local preset=$1
@@ -26,12 +22,7 @@ scripts/check-format.sh || failed+=("format")
 run_preset linux
 run_preset fuzz
 
-# One virtual display for every Windows-side test; each test still gets its own prefix.
-if [ -z "${DISPLAY:-}" ]; then
-    # shellcheck source=/dev/null
-    . scripts/start-xvfb.sh
-    xvfb_pid=$VELLUMOR_XVFB_PID
-fi
+# Every Windows-side test program gets a Wine prefix and a virtual display of its own.
 run_preset win64
 run_preset win32
 

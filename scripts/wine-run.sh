@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs one Windows program under Wine in a fresh prefix of its own, on the current
-# display or, when there is none, on a virtual one started for this run. The program's
-# exit code is this script's. Used as CMake's emulator for the Windows-side tests.
+# Runs one Windows program under Wine in a fresh prefix and on a virtual display of its
+# own. The program's exit code is this script's. Used as CMake's emulator for the
+# Windows-side tests.
 set -u
 if [ $# -lt 1 ]; then
     echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2
@@ -25,7 +25,10 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export VELLUMOR_WINE_WORK=$work
 
-if [ -z "${DISPLAY:-}" ]; then
+# Unmanaged Wine windows on one display take the focus from each other's, so two test
+# programs run side by side would type into each other's dialogs: each gets a virtual display
+# of its own, unless VELLUMOR_WINE_SHOW=1 asks for the current one (to watch a test run).
+if [ "${VELLUMOR_WINE_SHOW:-}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
     # shellcheck source=/dev/null
     . "$here/start-xvfb.sh"
     xvfb_pid=$VELLUMOR_XVFB_PID

@@ -31,6 +31,11 @@ constexpr DWORD kWindowExStyle = WS_EX_ACCEPTFILES;
 constexpr int kIconResource = 1;
 // How far the timestamp field's drop-down list reaches below the field, at 96 DPI.
 constexpr int kComboDropHeight = 160;
+// A saved password that this Windows account cannot unprotect: the password field's hint
+// and, since the field is narrow, the tip that says why.
+constexpr wchar_t kUnreadablePasswordHint[] = L"Enter it again";
+constexpr wchar_t kUnreadablePasswordTip[] =
+    L"The saved password cannot be read by this Windows account. Enter it again.";
 
 bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -597,14 +602,36 @@ void TMainForm::WriteValues(const ProjectValues& values) {
 
 void TMainForm::KeepUnreadablePassword(Text value) {
     unreadablePassword_ = std::move(value);
-    // The grey hint shows only while the field is empty, which it is while a value is kept.
-    const wchar_t* hint = unreadablePassword_.empty()
-                              ? L""
-                              : L"The saved password cannot be read by this Windows account. Enter it again.";
+    const bool kept = !unreadablePassword_.empty();
     HWND field = Control(ids::PFXPassword);
-    SendMessageW(field, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(hint));
+    // The field is too narrow for the reason: its grey hint (shown only while it is empty,
+    // which it is while a value is kept) says what to do, a tip over it says why.
+    SendMessageW(field, EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(kept ? kUnreadablePasswordHint : L""));
+    ShowUnreadablePasswordTip(field, kept);
     // Some edit controls keep showing the old hint until something else repaints them.
     InvalidateRect(field, nullptr, TRUE);
+}
+
+void TMainForm::ShowUnreadablePasswordTip(HWND field, bool show) {
+    if (!passwordTip_ && !show) return;
+    if (!passwordTip_) {
+        // Owned by the main window, which destroys it with itself.
+        passwordTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                       WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, window(), nullptr, instance_, nullptr);
+        if (!passwordTip_) return;  // the hint alone still tells what to do
+        SendMessageW(passwordTip_, TTM_SETMAXTIPWIDTH, 0, Scale(300));
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window();
+    tool.uId = reinterpret_cast<UINT_PTR>(field);
+    tool.lpszText = const_cast<wchar_t*>(kUnreadablePasswordTip);
+    // Removed first, so that a second kept value never adds the tool twice.
+    SendMessageW(passwordTip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (show) SendMessageW(passwordTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TMainForm::SetCaption(const Text& caption) { SetWindowTextW(window(), Wide(caption)); }

@@ -133,6 +133,7 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     // Keeps the protected password the project file held but this account cannot read (empty:
     // none) and shows, or takes away, the password field's hint about it.
     void KeepUnreadablePassword(Text value);
+    void ShowUnreadablePasswordTip(HWND field, bool show);
 
     HINSTANCE instance_ = nullptr;
     std::unique_ptr<MainFormServices> services_;
@@ -148,6 +149,7 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     HWND lastFocus_ = nullptr;
     bool startupHandled_ = false;
     Text unreadablePassword_;
+    HWND passwordTip_ = nullptr;  // created the first time a password is kept
     RepeatClickFilter signClicks_;
 };
 

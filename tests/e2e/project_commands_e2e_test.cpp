@@ -190,7 +190,7 @@ std::wstring CueBanner(const App& app, int id) {
 }
 
 TEST_F(ProjectCommandsE2eTest, PasswordThisAccountCannotReadIsKeptUntilANewOneIsTyped) {
-    const std::wstring kHint = L"The saved password cannot be read by this Windows account. Enter it again.";
+    const std::wstring kHint = L"Enter it again";
     // Damaged: no data protection can turn it back, as with one made under another account.
     const std::string kUnreadable = "Password={vellumor-dpapi-1}AQAAAA==\r\n";
     std::wstring path = folder.WriteFile(L"foreign.vlmr", "PFX=C:\\me.pfx\r\n" + kUnreadable);

@@ -309,14 +309,20 @@ void Window::StartMenu(int id) const {
 void Window::WaitClosed(const std::string& after) const {
     WaitUntil([&] { return !IsOpen(); }, "the " + Narrow(name_) + " to close " + after);
     if (!program_) return;
-    DWORD_PTR ignored = 0;
-    if (SendMessageTimeoutW(program_, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ERRORONEXIT,
-                            static_cast<UINT>(kWaitTimeout.count()), &ignored)) {
-        return;
+    // The closing dialog's own loop may still answer the first round trip before the handler
+    // that showed it goes on: a second one, a moment later, comes after that handler.
+    for (int roundTrip = 0; roundTrip < 2; ++roundTrip) {
+        if (roundTrip > 0) Sleep(50);
+        DWORD_PTR ignored = 0;
+        if (SendMessageTimeoutW(program_, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ERRORONEXIT,
+                                static_cast<UINT>(kWaitTimeout.count()), &ignored)) {
+            continue;
+        }
+        // The answer may have ended the program (No at the question on closing): nothing to
+        // wait for.
+        if (!IsWindow(program_)) return;
+        Send(program_, WM_NULL, 0, 0, "a WM_NULL round trip after the " + Narrow(name_) + " closed");
     }
-    // The answer may have ended the program (No at the question on closing): nothing to wait for.
-    if (!IsWindow(program_)) return;
-    Send(program_, WM_NULL, 0, 0, "a WM_NULL round trip after the " + Narrow(name_) + " closed");
 }
 
 void Window::Sync(Duration timeout) const {
@@ -388,8 +394,17 @@ std::wstring FileDialog::FileName() const {
 }
 
 void FileDialog::SetFileName(const std::wstring& text) const {
-    Send(FileNameEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-         "setting the file name of the " + Narrow(name_));
+    // A dialog that is still settling fills in its own initial name after it is shown, over
+    // what was typed: the name counts once it reads back after a round trip.
+    for (int attempt = 0;; ++attempt) {
+        Send(FileNameEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+             "setting the file name of the " + Narrow(name_));
+        Sync();
+        if (FileName() == text) return;
+        if (attempt == 20)
+            throw DriverError("the " + Narrow(name_) + " does not keep the file name " + Narrow(text));
+        Sleep(100);
+    }
 }
 
 void FileDialog::Accept() const {
@@ -600,8 +615,10 @@ FileDialog App::WaitForFileDialog(Duration timeout) const {
     try {
         WaitUntil(
             [&] {
+                // Shown, so that the dialog has finished setting itself up.
                 for (HWND window : ModalWindows()) {
-                    if (!IsMessageBox(window) && FindFileNameEdit(window)) found = window;
+                    if (!IsMessageBox(window) && IsWindowVisible(window) && FindFileNameEdit(window))
+                        found = window;
                 }
                 return found != nullptr;
             },
