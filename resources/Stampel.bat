@@ -2,7 +2,8 @@
 setlocal EnableExtensions DisableDelayedExpansion
 rem Runs one SignTool command line in this console window. The parameters are that command
 rem line: the quoted path of SignTool.exe first, then "sign", the options, and last the
-rem quoted file to sign. The program starts this file through cmd.exe with AutoRun skipped,
+rem quoted files to sign: one, or several that SignTool signs one after another in this one
+rem run. The program starts this file through cmd.exe with AutoRun skipped,
 rem command extensions on and delayed expansion off, and quotes every value it passes.
 rem
 rem cmd.exe has already read the parameters once when it started this file: inside double
@@ -24,6 +25,10 @@ rem once: trying a wrong password or PIN again can lock a hardware token. To tel
 rem apart, SignTool's output goes to a file in a new folder of the user's own TEMP folder
 rem and is shown when SignTool has finished; the folder is removed before the result.
 rem
+rem Not so when the signatures are appended (an unquoted /as) and there are several files:
+rem running the whole command again would append a second signature to every file signed
+rem before the failure. Then nothing is tried again, and the last line says so.
+rem
 rem For tests only:
 rem   VELLUMOR_TEST_RETRY_SECONDS  seconds to wait before trying again, instead of 10
 rem   VELLUMOR_TEST_NO_PAUSE       when defined, the window never waits for a key
@@ -34,8 +39,16 @@ set "ERRORLEVEL="
 set "RANDOM="
 
 set "STAMPEL_TIMESTAMP="
+set "STAMPEL_APPENDED="
+set "STAMPEL_NOT_AGAIN="
+set "STAMPEL_FILES=0"
 :scan
 if "%~1"=="" goto blank
+rem The files are the quoted values after the last unquoted word. A switch is never quoted,
+rem and a quoted value is never taken for one.
+if [%1]==["%~1"] goto quoted
+set "STAMPEL_FILES=0"
+if /i "%~1"=="/as" set "STAMPEL_APPENDED=1"
 if /i "%~1"=="/t" goto switch
 if /i "%~1"=="/tr" goto switch
 goto next
@@ -48,6 +61,8 @@ goto next
 :blank
 rem An empty quoted value does not end the list, only the end of the parameters does.
 if [%1]==[] goto scanned
+:quoted
+set /a "STAMPEL_FILES+=1"
 :next
 shift
 goto scan
@@ -101,6 +116,8 @@ for /f "usebackq tokens=1-11 delims=: " %%a in ("%STAMPEL_LOG%") do (
     if "%%a %%b %%c %%d %%e %%f %%g %%h %%i %%j %%k"=="SignTool Error The specified timestamp server either could not be reached" set "STAMPEL_BUSY=1"
 )
 if not defined STAMPEL_BUSY goto result
+if defined STAMPEL_APPENDED if %STAMPEL_FILES% GTR 1 set "STAMPEL_NOT_AGAIN=1"
+if defined STAMPEL_NOT_AGAIN goto result
 set /a "STAMPEL_ATTEMPT+=1"
 echo:
 echo Timestamping failed; the timestamp service may be busy. Attempt %STAMPEL_ATTEMPT% of 3 in %STAMPEL_DELAY% seconds...
@@ -114,7 +131,13 @@ if defined STAMPEL_FOLDER rd /s /q "%STAMPEL_FOLDER%" >nul 2>&1
 echo:
 if "%STAMPEL_CODE%"=="0" goto signed
 if "%STAMPEL_CODE%"=="2" goto warnings
+if %STAMPEL_FILES% GTR 1 goto failed_files
 echo FAILED: SignTool exit code %STAMPEL_CODE%. The file was not signed.
+goto keep_open
+:failed_files
+echo FAILED: SignTool exit code %STAMPEL_CODE%. Not every file was signed; SignTool's output above names each one.
+if not defined STAMPEL_NOT_AGAIN goto keep_open
+echo Timestamping failed and was not tried again: the signatures are appended, so signing again would add a second signature to the files already signed.
 goto keep_open
 :warnings
 echo Signed with warnings (SignTool exit code 2).

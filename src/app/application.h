@@ -13,6 +13,7 @@
 #include "platform/win32/windows_file_dialogs.h"
 #include "platform/win32/windows_file_storage.h"
 #include "platform/win32/windows_file_system.h"
+#include "platform/win32/windows_installed_kits.h"
 #include "platform/win32/windows_locale_compare.h"
 #include "platform/win32/windows_message_boxes.h"
 #include "platform/win32/windows_registry.h"
@@ -65,6 +66,7 @@ class Application {
     win32::WindowsLocaleCompare compare_;
     win32::WindowsDataProtection protection_;
     win32::WindowsCertificateStore certificates_;
+    win32::WindowsInstalledKits installedKits_;  // where the SignTool dialog may start
 
     // The windows come before the state that refers to them: the main window holds the
     // project values, the caption and the timestamp server list.
@@ -78,7 +80,7 @@ class Application {
     RegistrySettings settings_{registry_, folders_, mainForm_};
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
-    MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_}};
+    MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_, installedKits_}};
     SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_};
 };
 

@@ -1,22 +1,32 @@
 #include "main_window/main_form_actions.h"
 
 #include "project/project_file_format.h"
+#include "signing/sdk_signtool_folder.h"
 
 namespace vellumor {
 
 void MainFormActions::BrowseSignTool(TextField& signToolLocation) {
-    Browse(FileDialogKind::SignTool, signToolLocation, s_.folders.signToolDir);
+    // A first SignTool to pick: where the SDK's installer put the newest one.
+    std::optional<DialogStart> start;
+    if (Trim(signToolLocation.GetText()).empty() && s_.folders.signToolDir.empty()) {
+        if (std::optional<Text> sdkFolder = SdkSignToolFolder(s_.kits)) {
+            start = DialogStart{*sdkFolder, u"signtool.exe"};
+        }
+    }
+    Browse(FileDialogKind::SignTool, signToolLocation, s_.folders.signToolDir, start);
 }
 
 void MainFormActions::BrowsePfx(TextField& pfxLocation) {
     Browse(FileDialogKind::Pfx, pfxLocation, s_.folders.pfxDir);
 }
 
-void MainFormActions::Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder) {
+void MainFormActions::Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder,
+                             const std::optional<DialogStart>& start) {
     // The field is checked as typed, untrimmed: only a path that names a file is preset.
     Text current = field.GetText();
     Text fileName = s_.files.FileExists(current) ? current : Text();
-    auto chosen = s_.dialogs.Show(kind, rememberedFolder, fileName);
+    auto chosen = start ? s_.dialogs.Show(kind, start->folder, start->fileName)
+                        : s_.dialogs.Show(kind, rememberedFolder, fileName);
     if (!chosen || chosen->empty()) return;
     const Text& path = chosen->front();
     // Setting the same text again is no change, so it must not mark the project.

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_system.h"
+#include "platform/installed_kits.h"
 #include "platform/message_boxes.h"
 #include "project/document_state.h"
 #include "settings/remembered_folders.h"
@@ -46,6 +47,7 @@ struct MainFormActionServices {
     MessageBoxes& boxes;
     DocumentState& state;
     RememberedFolders& folders;
+    InstalledKits& kits;
 };
 
 class MainFormActions {
@@ -53,7 +55,9 @@ class MainFormActions {
     explicit MainFormActions(const MainFormActionServices& services) : s_(services) {}
 
     // "Browse" beside the SignTool location: the dialog opens in the remembered SignTool
-    // folder, with the current location preset when that file exists.
+    // folder, with the current location preset when that file exists. With the field empty
+    // and no folder remembered, it opens in the newest installed SDK's SignTool folder for
+    // this computer with "signtool.exe" preset, when there is such a folder.
     void BrowseSignTool(TextField& signToolLocation);
     // "Browse" beside the PFX file, likewise with the remembered PFX folder.
     void BrowsePfx(TextField& pfxLocation);
@@ -67,7 +71,14 @@ class MainFormActions {
                    const std::function<void(const Text&)>& openProject);
 
   private:
-    void Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder);
+    // Where a dialog opens and the file name it shows first.
+    struct DialogStart {
+        Text folder;
+        Text fileName;
+    };
+    // Without a start, the dialog opens in the remembered folder with the field's file.
+    void Browse(FileDialogKind kind, TextField& field, Text& rememberedFolder,
+                const std::optional<DialogStart>& start = std::nullopt);
 
     MainFormActionServices s_;
 };

@@ -187,6 +187,7 @@ ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtectio
     values.sigHash = yes(k::kSignatureSha256) ? SignatureHash::Sha256 : SignatureHash::Sha1;
     values.resultMsg = yes(k::kResultVerbose) ? ResultMessage::Verbose : ResultMessage::Normal;
     values.certificate = CertificateFromIndex(index);
+    values.oneRun = yes(k::kOneRun);
     // Each entry found is a distinct key of the index, so there are never more of them than
     // keys; the bound keeps that true even for a comparison that equated two numbers.
     Text key(project_keys::kFilePrefix);
@@ -249,6 +250,9 @@ Text ProjectFileText(const ProjectValues& values, TextView passwordValue) {
         case CertificateKind::Auto:
             break;  // a project without a chosen certificate saves as it always has
     }
+    // Keys newer than the format are left out at their default, so that a project that does
+    // not use them is saved byte for byte as before and older readers see nothing new.
+    if (values.oneRun) add(k::kOneRun, YesNo(true));
     return text;
 }
 

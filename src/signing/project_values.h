@@ -34,6 +34,9 @@ struct ProjectValues {
     SignatureHash sigHash = SignatureHash::Sha1;
     ResultMessage resultMsg = ResultMessage::Normal;
     CertificateChoice certificate;  // used only while pfxLocation is empty
+    // SignTool gets every file in one run (or as few runs as one command line allows)
+    // instead of one run per file.
+    bool oneRun = false;
 
     bool operator==(const ProjectValues&) const = default;
 };

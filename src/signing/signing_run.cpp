@@ -4,6 +4,7 @@
 
 #include "signing/certificate_choice.h"
 #include "signing/sign_command.h"
+#include "signing/signing_runs.h"
 
 namespace vellumor {
 
@@ -56,14 +57,12 @@ bool SigningRun::Run(const ProjectValues& values) {
     }
     // cmd.exe would cut a longer line short and run what is left: every line is checked
     // before the first one starts, so that a run never stops half-way for this.
-    std::vector<Text> commandLines;
-    commandLines.reserve(values.files.size());
-    for (const Text& file : values.files) {
-        commandLines.push_back(CommandProcessorLine(batchPath, SignParameters(prefix, file)));
-        if (commandLines.back().size() > kCommandProcessorLineLimit) {
-            boxes_.ShowError(u"The command line for " + file + u" is too long");
-            return false;
-        }
+    const SigningCommandLines commandLines = values.oneRun
+                                                 ? OneRunCommandLines(batchPath, prefix, values.files)
+                                                 : PerFileCommandLines(batchPath, prefix, values.files);
+    if (commandLines.tooLongFile) {
+        boxes_.ShowError(u"The command line for " + *commandLines.tooLongFile + u" is too long");
+        return false;
     }
 
     if (values.clipPassword && !trimmed.password.empty()) {
@@ -74,12 +73,30 @@ bool SigningRun::Run(const ProjectValues& values) {
         }
     }
 
+    return values.oneRun ? StartOneRun(commandLines.lines, batchPath)
+                         : StartPerFile(commandLines.lines, batchPath);
+}
+
+bool SigningRun::StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath) {
     // One console window per file; they run side by side and are never waited for.
     for (const Text& commandLine : commandLines) {
         if (!commandProcessor_.Start(commandLine)) {
             boxes_.ShowError(u"Error running " + batchPath);
             return false;
         }
+    }
+    return true;
+}
+
+bool SigningRun::StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath) {
+    // Runs of one job one after another: two at once would ask for a token's PIN twice and
+    // send the timestamp service twice the requests.
+    // A later run fails long after this call has returned: the message boxes live as long as
+    // the program, this object need not.
+    auto reportFailure = [&boxes = boxes_, batchPath] { boxes.ShowError(u"Error running " + batchPath); };
+    if (!commandProcessor_.StartOneAfterAnother(commandLines, reportFailure)) {
+        reportFailure();
+        return false;
     }
     return true;
 }

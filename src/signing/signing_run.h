@@ -2,7 +2,10 @@
 // What "Sign Files" does: checks the project values in a fixed order, builds the SignTool
 // command line shared by every file, picks the batch file beside the program, optionally
 // copies the password to the clipboard and starts the batch file through cmd.exe once per
-// file. The first problem ends the run with one error box.
+// file, or once for all files ("Sign All Files in One Run"). The first problem ends the run
+// with one error box.
+
+#include <vector>
 
 #include "platform/certificate_store.h"
 #include "platform/clipboard.h"
@@ -23,10 +26,14 @@ class SigningRun {
           boxes_(boxes),
           certificates_(certificates) {}
 
-    // Returns true when every file's batch file was started.
+    // Returns true when every file's batch file was started (in one run: when the first
+    // run was started; the runs after it start on their own, one after another).
     bool Run(const ProjectValues& values);
 
   private:
+    bool StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath);
+    bool StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath);
+
     FileSystem& files_;
     CommandProcessor& commandProcessor_;
     Clipboard& clipboard_;

@@ -54,9 +54,10 @@ enum MenuItem : int {
     Save1 = 2003,
     Saveas1 = 2004,
     Exit1 = 2005,
-    Certificate1 = 2021,  // Options
     WebsiteFAQ1 = 2011,
     About1 = 2012,
+    Certificate1 = 2021,  // Options
+    OneRun1 = 2022,       // Options: "Sign All Files in One Run", a check mark
 };
 
 // Timestamp server list editor; its Ok and Cancel buttons are IDOK and IDCANCEL.

@@ -469,6 +469,8 @@ void TMainForm::OnCommand(int id, int code) {
             break;
         case ids::Certificate1:
             Certificate1Click();
+        case ids::OneRun1:
+            OneRun1Click();
             break;
         case ids::WebsiteFAQ1:
             WebsiteFAQ1Click();
@@ -544,6 +546,19 @@ void TMainForm::Certificate1Click() {
     ShowCertificateCue();
 }
 
+void TMainForm::OneRun1Click() {
+    SetOneRun(!OneRun());
+    services_->state.SetModified();
+}
+
+bool TMainForm::OneRun() const {
+    return (GetMenuState(GetMenu(window()), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+void TMainForm::SetOneRun(bool on) {
+    CheckMenuItem(GetMenu(window()), ids::OneRun1, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void TMainForm::WebsiteFAQ1Click() { OpenFaqPage(services_->shell); }
 
 void TMainForm::About1Click() { services_->aboutForm.ShowModal(); }
@@ -577,6 +592,7 @@ ProjectValues TMainForm::ReadValues() const {
     values.sigHash = static_cast<SignatureHash>(ChosenItem(1));
     values.resultMsg = static_cast<ResultMessage>(ChosenItem(2));
     values.certificate = certificate_;
+    values.oneRun = OneRun();
     return values;
 }
 
@@ -595,6 +611,7 @@ void TMainForm::WriteValues(const ProjectValues& values) {
     ChooseItem(0, static_cast<int>(values.sigPlace) == 1 ? 1 : 0);
     ChooseItem(1, static_cast<int>(values.sigHash) == 1 ? 1 : 0);
     ChooseItem(2, static_cast<int>(values.resultMsg) == 1 ? 1 : 0);
+    SetOneRun(values.oneRun);
     fileList_->Replace(values.files);
     UpdateScrollWidth();
     certificate_ = values.certificate;

@@ -117,6 +117,10 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     void Saveas1Click();
     void Exit1Click();
     void Certificate1Click();
+    // "Sign All Files in One Run": its check mark is the project value.
+    void OneRun1Click();
+    bool OneRun() const;
+    void SetOneRun(bool on);
     void WebsiteFAQ1Click();
     void About1Click();
 

@@ -98,8 +98,10 @@ inline constexpr MenuItemEntry kFileMenu[] = {
     {ids::New1, u"New"},           {ids::Open1, u"Open..."}, {ids::Save1, u"Save"},
     {ids::Saveas1, u"Save as..."}, {ids::Exit1, u"Exit"},
 };
+// "Sign All Files in One Run" carries a check mark: the one-run project value.
 inline constexpr MenuItemEntry kOptionsMenu[] = {
     {ids::Certificate1, u"Certificate..."},
+    {ids::OneRun1, u"Sign All Files in One Run"},
 };
 inline constexpr MenuItemEntry kHelpMenu[] = {
     {ids::WebsiteFAQ1, u"Web site FAQ..."},

@@ -1,3 +1,4 @@
-# Start-up, memory and file-list figures under Wine, against yardstick programs; run
-# them with scripts/bench-main-window.sh (they are built only when asked for).
+# Start-up, memory and file-list figures under Wine, against yardstick programs, and a
+# signing job per file against one run; run them with scripts/bench-main-window.sh and
+# scripts/bench-signing-run.sh (they are built only when asked for).
 add_subdirectory(${CMAKE_SOURCE_DIR}/bench/win32 ${CMAKE_BINARY_DIR}/bench-win32 EXCLUDE_FROM_ALL)

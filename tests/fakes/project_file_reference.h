@@ -79,6 +79,7 @@ inline ProjectValues ReferenceParse(std::string_view bytes, TextCodec& codec, Lo
         values.certificate.signingLibrary = lookUp.Value(u"SigningLibrary");
         values.certificate.metadataFile = lookUp.Value(u"SigningMetadata");
     }
+    values.oneRun = IsYes(lookUp.Value(u"OneRun"));
     return values;
 }
 

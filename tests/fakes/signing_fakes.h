@@ -3,6 +3,7 @@
 // and answer from a script.
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "core/status.h"
@@ -36,12 +37,23 @@ class FakeCommandProcessor : public CommandProcessor {
     std::vector<Text> started;  // every command line, the failed one included
     std::deque<bool> results;   // per start, in order; success when the script runs dry
 
+    // Each chain as it was handed over, and what it would report of a later failure.
+    std::vector<std::vector<Text>> chains;
+    std::vector<std::function<void()>> laterFailures;
+
     bool Start(const Text& commandLine) override {
         started.push_back(commandLine);
         if (results.empty()) return true;
         bool next = results.front();
         results.pop_front();
         return next;
+    }
+
+    // Only the first line of a chain is started here; the test plays the rest.
+    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure) override {
+        chains.push_back(commandLines);
+        laterFailures.push_back(std::move(laterFailure));
+        return commandLines.empty() || Start(commandLines.front());
     }
 };
 

@@ -10,6 +10,9 @@
 //                                  "unreachable" (its two ways of telling that timestamping
 //                                  failed), "password" (a wrong PFX password); nothing
 //                                  when empty or missing
+//   VELLUMOR_FAKE_SIGNTOOL_BUSY    a file that exists while a call is signing; a call that
+//                                  finds it there records its line with "(overlapping) " first
+//   VELLUMOR_FAKE_SIGNTOOL_MILLISECONDS  how long each call takes; no time at all when missing
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -98,12 +101,25 @@ void PrintError(const std::wstring& kind) {
 
 int main() {
     const std::wstring record = Environment(L"VELLUMOR_FAKE_SIGNTOOL_RECORD");
+    // Several copies may start at the same moment (one per file). Wine's appending writes are
+    // not atomic across processes, and each call's number comes from the lines before it: the
+    // count and the append happen under one lock.
+    HANDLE lock = CreateMutexW(nullptr, FALSE, L"Local\\VellumorFakeSignToolRecord");
+    if (lock) WaitForSingleObject(lock, INFINITE);
     const int call = record.empty() ? 0 : EarlierCalls(record);
     const int code =
         std::wcstol(EntryForCall(Environment(L"VELLUMOR_FAKE_SIGNTOOL_EXITS"), call).c_str(), nullptr, 10);
 
+    // Held, and gone with the process, while this call signs.
+    HANDLE busy = INVALID_HANDLE_VALUE;
+    bool overlapping = false;
+    if (const std::wstring marker = Environment(L"VELLUMOR_FAKE_SIGNTOOL_BUSY"); !marker.empty()) {
+        busy = CreateFileW(marker.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        overlapping = busy == INVALID_HANDLE_VALUE;
+    }
+
     if (!record.empty()) {
-        // Appending in one write keeps lines whole when several copies run at once.
         HANDLE file = CreateFileW(record.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 99;
@@ -111,11 +127,17 @@ int main() {
         // quotes they belong to no argument, so the record leaves them out.
         std::wstring commandLine = GetCommandLineW();
         commandLine.erase(commandLine.find_last_not_of(L" \t") + 1);
-        const std::string line = Utf8(commandLine) + "\n";
+        const std::string line = (overlapping ? "(overlapping) " : "") + Utf8(commandLine) + "\n";
         DWORD written = 0;
         WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         CloseHandle(file);
     }
+    if (lock) {
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    }
+    Sleep(std::wcstoul(Environment(L"VELLUMOR_FAKE_SIGNTOOL_MILLISECONDS").c_str(), nullptr, 10));
+    if (busy != INVALID_HANDLE_VALUE) CloseHandle(busy);
     std::printf("fake SignTool: call %d, exit code %d\n", call + 1, code);
     std::fflush(stdout);
     PrintError(EntryForCall(Environment(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS"), call));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fakes.h"
+#include "fakes/installed_kits_fakes.h"
 
 namespace vellumor {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FakeFileDialogs;
 using testing::FakeFileSystem;
+using testing::FakeInstalledKits;
 using testing::FakeMessageBoxes;
 using testing::FakeWindowCaption;
 using ::testing::IsEmpty;
@@ -81,7 +83,8 @@ class MainFormActionsTest : public ::testing::Test {
     FakeFileSystem files;
     FakeMessageBoxes boxes;
     RememberedFolders folders;
-    MainFormActions actions{{dialogs, files, boxes, state, folders}};
+    FakeInstalledKits kits;  // no SDK installed
+    MainFormActions actions{{dialogs, files, boxes, state, folders, kits}};
     FakeTextField field;
     FakeFileList list;
 };
@@ -158,6 +161,56 @@ TEST_P(BrowseTest, ChoosingTheSameFileDoesNotMarkModifiedButRemembersFolder) {
     EXPECT_EQ(field.sets, 0);
     EXPECT_FALSE(state.Modified());
     EXPECT_EQ(Folder(), u"C:\\Kits\\");
+}
+
+// A first SignTool: with nothing typed and no folder remembered, the newest SDK's one.
+TEST_F(MainFormActionsTest, SignToolBrowseStartsInTheNewestSdkWhenNothingElseSays) {
+    const Text kits10 = u"C:\\Program Files (x86)\\Windows Kits\\10\\";
+    const Text sdk = kits10 + u"bin\\10.0.22621.0\\x64\\";
+    kits.kitsRoot = kits10;
+    kits.folders[kits10 + u"bin\\"] = {u"10.0.19041.0", u"10.0.22621.0"};
+    kits.folders[kits10 + u"bin\\10.0.19041.0\\"] = {u"x64"};
+    kits.folders[kits10 + u"bin\\10.0.22621.0\\"] = {u"x64"};
+    files.files.insert(u"C:\\Kits\\old.exe");
+    struct Case {
+        const char* name;
+        Text typed;
+        Text remembered;
+        Text folder;
+        Text fileName;
+    };
+    const Case cases[] = {
+        {"nothing typed, nothing remembered", u"", u"", sdk, u"signtool.exe"},
+        {"only spaces typed", u"  ", u"", sdk, u"signtool.exe"},
+        {"a folder remembered", u"", u"C:\\Kits\\", u"C:\\Kits\\", u""},
+        {"a missing SignTool typed", u"C:\\Kits\\gone.exe", u"", u"", u""},
+        {"an existing SignTool typed", u"C:\\Kits\\old.exe", u"", u"", u"C:\\Kits\\old.exe"},
+    };
+    for (const Case& c : cases) {
+        field.text = c.typed;
+        folders.signToolDir = c.remembered;
+        dialogs.requests.clear();
+        actions.BrowseSignTool(field);  // cancelled
+        ASSERT_EQ(dialogs.requests.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.requests[0].initialFolder, c.folder) << c.name;
+        EXPECT_EQ(dialogs.requests[0].fileName, c.fileName) << c.name;
+        EXPECT_EQ(folders.signToolDir, c.remembered) << c.name;  // a cancel remembers nothing
+    }
+
+    // The PFX file is never looked for there.
+    field.text.clear();
+    dialogs.requests.clear();
+    actions.BrowsePfx(field);
+    EXPECT_EQ(dialogs.requests.at(0).initialFolder, u"");
+
+    // What is chosen there is taken and its folder remembered, as from anywhere else.
+    field.text.clear();
+    folders.signToolDir.clear();
+    dialogs.answers.push_back(std::vector<Text>{sdk + u"signtool.exe"});
+    actions.BrowseSignTool(field);
+    EXPECT_EQ(field.text, sdk + u"signtool.exe");
+    EXPECT_EQ(folders.signToolDir, sdk);
+    EXPECT_TRUE(state.Modified());
 }
 
 TEST_P(BrowseTest, ChosenPathWithoutFolderLeavesRememberedFolderEmpty) {

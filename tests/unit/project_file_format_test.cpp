@@ -139,7 +139,8 @@ TEST(ParseProjectFileTest, EveryKeySetsItsValue) {
         u"File2=C:\\out\\b.msi\r\n"
         u"SignatureAppended=Yes\r\n"
         u"SignatureSHA256=Yes\r\n"
-        u"ResultVerbose=Yes\r\n");
+        u"ResultVerbose=Yes\r\n"
+        u"OneRun=Yes\r\n");
     ProjectValues expected;
     expected.signToolLocation = u"C:\\SDK\\signtool.exe";
     expected.pfxLocation = u"C:\\certs\\me.pfx";
@@ -154,6 +155,7 @@ TEST(ParseProjectFileTest, EveryKeySetsItsValue) {
     expected.sigPlace = SignaturePlacement::Appended;
     expected.sigHash = SignatureHash::Sha256;
     expected.resultMsg = ResultMessage::Verbose;
+    expected.oneRun = true;
     EXPECT_EQ(values, expected);
 }
 
@@ -185,14 +187,15 @@ class YesRuleTest : public ::testing::TestWithParam<YesCase> {};
 
 TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
     for (const char16_t* key : {u"TimeStampRFC3161", u"TimeStampSHA256", u"ClipPassword",
-                                u"SignatureAppended", u"SignatureSHA256", u"ResultVerbose"}) {
+                                u"SignatureAppended", u"SignatureSHA256", u"ResultVerbose", u"OneRun"}) {
         ProjectValues values = Parse(Text(key) + u"=" + GetParam().value + u"\r\n");
         bool all[] = {values.rfc3161,
                       values.timeStampSha256,
                       values.clipPassword,
                       values.sigPlace == SignaturePlacement::Appended,
                       values.sigHash == SignatureHash::Sha256,
-                      values.resultMsg == ResultMessage::Verbose};
+                      values.resultMsg == ResultMessage::Verbose,
+                      values.oneRun};
         int set = 0;
         for (bool one : all) set += one;
         EXPECT_EQ(set, GetParam().checked ? 1 : 0) << TextToUtf8(key);
@@ -279,6 +282,19 @@ TEST(ComposeProjectFileTest, WritesTheKeysInOrderWithCrLfAfterEveryLine) {
     EXPECT_EQ(protection.protectCalls, 0);  // an empty password is an empty value
 }
 
+TEST(ComposeProjectFileTest, OneRunIsALineAfterResultVerboseOnlyWhenOn) {
+    testing::FakeTextCodec codec;
+    testing::FakeDataProtection protection;
+    ProjectValues values = Sample();
+    ASSERT_FALSE(values.oneRun);
+    const std::optional<std::string> off = ComposeProjectFile(values, codec, protection);
+    values.oneRun = true;
+    const std::optional<std::string> on = ComposeProjectFile(values, codec, protection);
+    ASSERT_TRUE(off && on);
+    EXPECT_EQ(off->find("OneRun"), std::string::npos);  // byte for byte what a project without it was
+    EXPECT_EQ(*on, *off + "OneRun=Yes\r\n");
+}
+
 TEST(ComposeProjectFileTest, RefusesToWriteWhenThePasswordCannotBeProtected) {
     testing::FakeTextCodec codec;
     testing::FakeDataProtection protection;
@@ -303,6 +319,7 @@ ProjectValues WithEverything(Text extra) {
     values.timeStampSha256 = true;
     values.clipPassword = true;
     values.resultMsg = ResultMessage::Verbose;
+    values.oneRun = true;
     values.programTitle += extra;
     values.files.push_back(u"D:\\dup.exe");
     values.files.push_back(u"D:\\dup.exe");

@@ -8,6 +8,7 @@
 #include "fakes/fakes.h"
 #include "fakes/signing_fakes.h"
 #include "signing/sign_command.h"
+#include "signing/signing_runs.h"
 
 namespace vellumor {
 namespace {
@@ -62,6 +63,7 @@ TEST_F(SigningRunTest, StartsTheBatchFileOncePerFileInListOrder) {
                                      Line(kBatch, Params(u"/fd sha1 ", u"C:\\c.exe")),
                                      Line(kBatch, Params(u"/fd sha1 ", u"C:\\a.exe")),
                                  }));
+    EXPECT_TRUE(processor.chains.empty());  // side by side, none waits for another
 }
 
 TEST_F(SigningRunTest, FullJobAsTheManualShowsIt) {
@@ -160,6 +162,68 @@ TEST_F(SigningRunTest, ReportsTheFirstFailureInCheckOrder) {
     EXPECT_TRUE(Run());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(processor.started.size(), 4u);  // the failed request of the step before, then three
+}
+
+TEST_F(SigningRunTest, OneRunStartsTheBatchFileOnceWithEveryFileInListOrder) {
+    values.oneRun = true;
+    values.files.push_back(u"C:\\a.exe");
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(boxes.shown.empty());
+    const Text files = u"\"C:\\a.exe\" \"C:\\b.exe\" \"C:\\c.exe\" \"C:\\a.exe\"";
+    EXPECT_EQ(processor.chains,
+              (std::vector<std::vector<Text>>{{Line(kBatch, kSignToolPrefix + u"/fd sha1 " + files)}}));
+    EXPECT_EQ(processor.started.size(), 1u);
+
+    // The verbose batch file, when the result message asks for it.
+    processor.chains.clear();
+    values.resultMsg = ResultMessage::Verbose;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(
+        processor.chains,
+        (std::vector<std::vector<Text>>{{Line(kVerboseBatch, kSignToolPrefix + u"/fd sha1 /v " + files)}}));
+}
+
+TEST_F(SigningRunTest, OneRunHandsOverEveryRunAsOneChain) {
+    // Files long enough that each line holds only a few: the whole job is one chain.
+    values.oneRun = true;
+    values.files.clear();
+    fs.files.clear();
+    fs.files = {kBatch, kSignTool};
+    for (int i = 0; i < 10; ++i) {
+        values.files.push_back(u"C:\\" + Text(2500, static_cast<char16_t>(u'a' + i)) + u".exe");
+        fs.files.insert(values.files.back());
+    }
+    EXPECT_TRUE(Run());
+    ASSERT_EQ(processor.chains.size(), 1u);
+    EXPECT_EQ(processor.chains[0],
+              OneRunCommandLines(kBatch, kSignToolPrefix + u"/fd sha1 ", values.files).lines);
+    EXPECT_EQ(processor.chains[0].size(), 4u);  // three files fit a line, not four
+}
+
+TEST_F(SigningRunTest, OneRunReportsAFailedStartWhenItHappens) {
+    values.oneRun = true;
+    SigningRun run(fs, processor, clipboard, boxes);
+    processor.results = {false};
+    EXPECT_FALSE(run.Run(values));
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Error running " + kBatch}}));
+
+    // A later run that cannot start is reported when the processor finds out.
+    boxes.shown.clear();
+    EXPECT_TRUE(run.Run(values));
+    EXPECT_TRUE(boxes.shown.empty());
+    processor.laterFailures.back()();
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Error running " + kBatch}}));
+}
+
+TEST_F(SigningRunTest, OneRunRefusesAFileTooLongForALineOfItsOwn) {
+    values.oneRun = true;
+    const Text tooLong = u"C:\\" + Text(kCommandProcessorLineLimit, u'x') + u".exe";
+    values.files.insert(values.files.begin() + 1, tooLong);
+    fs.files.insert(tooLong);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(boxes.shown,
+              (std::vector<Shown>{{Shown::Error, u"The command line for " + tooLong + u" is too long"}}));
+    EXPECT_TRUE(processor.chains.empty());
 }
 
 TEST_F(SigningRunTest, OnlyTheFirstMissingFileIsReported) {

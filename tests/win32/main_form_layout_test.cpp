@@ -312,9 +312,11 @@ TEST_F(MainFormLayoutTest, MenuItemsWithOneAcceleratorEachAndNoShortcuts) {
         EXPECT_EQ(static_cast<int>(GetMenuItemID(file, i)), fileItems[i].first);
         EXPECT_EQ(itemText(file, i), fileItems[i].second);
     }
-    ASSERT_EQ(GetMenuItemCount(options), 1);
+    ASSERT_EQ(GetMenuItemCount(options), 2);
     EXPECT_EQ(static_cast<int>(GetMenuItemID(options, 0)), ids::Certificate1);
     EXPECT_EQ(itemText(options, 0), L"&Certificate...");
+    EXPECT_EQ(static_cast<int>(GetMenuItemID(options, 1)), ids::OneRun1);
+    EXPECT_EQ(itemText(options, 1), L"&Sign All Files in One Run");
     ASSERT_EQ(GetMenuItemCount(help), 2);
     EXPECT_EQ(static_cast<int>(GetMenuItemID(help, 0)), ids::WebsiteFAQ1);
     EXPECT_EQ(itemText(help, 0), L"&Web site FAQ...");
@@ -439,13 +441,17 @@ TEST_F(MainFormLayoutTest, ValuesWrittenAreReadBack) {
     values.sigHash = SignatureHash::Sha256;
     values.resultMsg = ResultMessage::Verbose;
     values.certificate = CloudSigning(u"C:\\Cloud\\signer.dll", u" C:\\Cloud\\job.json");
+    values.oneRun = true;
     TMainForm& form = app->mainForm();
     form.WriteValues(values);
     EXPECT_EQ(form.ReadValues(), values);
+    // The option is the check mark of its menu item.
+    EXPECT_EQ(GetMenuState(GetMenu(main), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     // Only one item of each group is chosen.
     EXPECT_EQ(SendMessageW(Control(ids::SigPlacePrimary), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     form.WriteValues(ProjectValues{});
     EXPECT_EQ(form.ReadValues(), ProjectValues{});
+    EXPECT_EQ(GetMenuState(GetMenu(main), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED, 0u);
     EXPECT_EQ(SendMessageW(Control(ids::SigPlacePrimary), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 

@@ -228,6 +228,49 @@ TEST_F(StampelBatchTest, TriesOnceWhenNoTimestampIsAskedOrTheFailureIsAnother) {
     }
 }
 
+// In one run of several files, the files before a failed timestamp are signed already:
+// with appended signatures, running the command again would give them a second one.
+TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
+    const Text timestamp = u"/tr \"http://ts.example/\" /td sha256 ";
+    const Text twoFiles = u"/fd sha256 \"C:\\first.exe\" ";  // and then the fixture's file
+    const std::string notAgain =
+        "Timestamping failed and was not tried again: the signatures are appended, so signing again "
+        "would add a second signature to the files already signed.";
+    const std::string someFailed =
+        "FAILED: SignTool exit code 1. Not every file was signed; SignTool's output above names each one.";
+    struct Case {
+        const char* name;
+        Text options;
+        size_t calls;
+        std::vector<std::string> ending;
+    };
+    const Case cases[] = {
+        {"appended, several files", timestamp + u"/as " + twoFiles, 1, {someFailed, notAgain}},
+        {"appended, one file: as before", timestamp + u"/as /fd sha256 ", 2, {kSigned}},
+        {"several files, not appended", timestamp + twoFiles, 2, {kSigned}},
+        {"a quoted /as is no switch", u"/d \"/as\" " + timestamp + twoFiles, 2, {kSigned}},
+    };
+    for (const Case& c : cases) {
+        DeleteFileW(Wide(record));
+        BatchResult result = RunBatch(u"Stampel.bat", c.options, "1,0", "timestamp");
+        EXPECT_EQ(result.calls, std::vector<std::string>(c.calls, Command(c.options))) << c.name;
+        ASSERT_GE(result.output.size(), c.ending.size()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(result.output.end() - c.ending.size(), result.output.end()),
+                  c.ending)
+            << c.name;
+    }
+    // The verbose window, too, and it still waits for a key after saying so.
+    SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", nullptr);
+    DeleteFileW(Wide(record));
+    BatchResult result =
+        RunBatch(u"StampelCL.bat", timestamp + u"/as /fd sha256 /v \"C:\\first.exe\" ", "1,0", "timestamp");
+    EXPECT_EQ(result.calls.size(), 1u);
+    ASSERT_GE(result.output.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(result.output.end() - 2, result.output.end()),
+              (std::vector<std::string>{notAgain, kKeepOpen}));
+    EXPECT_EQ(result.exitCode, 1u);
+}
+
 // SignTool's output is kept in a file of the batch file's own while it runs, shown when it
 // has finished, and removed with its folder before the result.
 TEST_F(StampelBatchTest, ShowsSignToolsOutputAndLeavesNoFileBehind) {

@@ -4,25 +4,12 @@
 
 #include <string>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
 
 namespace {
-
-// A process or thread handle that closes itself.
-class ScopedHandle {
-  public:
-    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-    ~ScopedHandle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-
-  private:
-    HANDLE handle_;
-};
 
 // cmd.exe in the system folder. Named by its full path so that CreateProcessW never searches:
 // a search would look in the program's folder and the current folder first.
@@ -36,11 +23,11 @@ std::wstring SystemCommandProcessor() {
     return folder + L"\\cmd.exe";
 }
 
-}  // namespace
-
-bool WindowsCommandProcessor::Start(const Text& commandLine) {
+// Starts cmd.exe with the command line; the process to wait for, or an invalid handle when
+// it could not be started.
+UniqueKernelHandle StartCommandProcessor(const Text& commandLine) {
     const std::wstring application = SystemCommandProcessor();
-    if (application.empty()) return false;
+    if (application.empty()) return UniqueKernelHandle();
     // CreateProcessW may write into the command line while it works, so it gets a copy.
     std::wstring writable = ToWide(commandLine);
 
@@ -53,12 +40,24 @@ bool WindowsCommandProcessor::Start(const Text& commandLine) {
     // current folder, in a console window of its own.
     if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
                         nullptr, nullptr, &startup, &process)) {
-        return false;
+        return UniqueKernelHandle();
     }
-    // The run does not wait for it: the process goes on without these handles.
-    ScopedHandle thread(process.hThread);
-    ScopedHandle started(process.hProcess);
-    return true;
+    UniqueKernelHandle thread(process.hThread);
+    return UniqueKernelHandle(process.hProcess);
+}
+
+}  // namespace
+
+WindowsCommandProcessor::WindowsCommandProcessor() : chains_(&StartCommandProcessor) {}
+
+bool WindowsCommandProcessor::Start(const Text& commandLine) {
+    // The run does not wait for it: the process goes on without its handle.
+    return StartCommandProcessor(commandLine).valid();
+}
+
+bool WindowsCommandProcessor::StartOneAfterAnother(std::vector<Text> commandLines,
+                                                   std::function<void()> laterFailure) {
+    return chains_.Start(std::move(commandLines), std::move(laterFailure));
 }
 
 }  // namespace vellumor::win32

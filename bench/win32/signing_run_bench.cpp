@@ -1,0 +1,178 @@
+// A signing job of many files, per file against one run: the real signing run, command
+// processor and batch files, a stand-in SignTool that signs in no time. Reports how many
+// SignTool processes and console windows (one per cmd.exe) each way takes, how many ran at
+// once, and the wall time from "Sign Files" until every file was signed and the last
+// console had closed.
+// Usage: signing_run_bench <fake_signtool.exe> <folder of the batch files> [files, default 200]
+
+// <windows.h> goes first: the other system headers need its types.
+// clang-format off
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "bench_clock.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/windows_clipboard.h"
+#include "platform/win32/windows_command_processor.h"
+#include "platform/win32/windows_file_system.h"
+#include "signing/signing_run.h"
+
+namespace vellumor::win32 {
+namespace {
+
+// The run finds its batch files beside the program; here they are in a folder of the bench's.
+class BenchFileSystem : public FileSystem {
+  public:
+    explicit BenchFileSystem(Text folder) : folder_(std::move(folder)) {}
+    bool FileExists(const Text& path) override { return real_.FileExists(path); }
+    Text ExecutableFolder() override { return folder_; }
+
+  private:
+    WindowsFileSystem real_;
+    Text folder_;
+};
+
+// Counts what the run starts: every cmd.exe gets a console window of its own.
+class CountingProcessor : public CommandProcessor {
+  public:
+    int started = 0;
+    bool Start(const Text& commandLine) override {
+        ++started;
+        return real_.Start(commandLine);
+    }
+    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure) override {
+        started += static_cast<int>(commandLines.size());
+        return real_.StartOneAfterAnother(std::move(commandLines), std::move(laterFailure));
+    }
+
+  private:
+    WindowsCommandProcessor real_;
+};
+
+class QuietBoxes : public MessageBoxes {
+  public:
+    void ShowError(const Text& message) override { std::printf("error: %s\n", TextToUtf8(message).c_str()); }
+    Answer Confirm(const Text&) override { return Answer::Cancel; }
+    void ShowFailure(const Text& message) override {
+        std::printf("failure: %s\n", TextToUtf8(message).c_str());
+    }
+};
+
+struct Running {
+    int commandProcessors = 0;
+    int signTools = 0;
+};
+
+Running CountRunning(const wchar_t* signToolName) {
+    Running running;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return running;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"cmd.exe") == 0) ++running.commandProcessors;
+        if (_wcsicmp(entry.szExeFile, signToolName) == 0) ++running.signTools;
+    }
+    CloseHandle(snapshot);
+    return running;
+}
+
+std::string ReadAll(const Text& path) {
+    HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCount) {
+    const Text record = work + (oneRun ? u"one run.txt" : u"per file.txt");
+    SetEnvironmentVariableW(L"VELLUMOR_FAKE_SIGNTOOL_RECORD", Wide(record));
+    ProjectValues values;
+    values.signToolLocation = signTool;
+    values.oneRun = oneRun;
+    for (size_t i = 0; i < fileCount; ++i) {
+        values.files.push_back(work + u"files\\program " + Utf8ToText(std::to_string(i + 1)) +
+                               u" to sign.exe");
+    }
+    BenchFileSystem files(work);
+    WindowsClipboard clipboard;
+    QuietBoxes boxes;
+    Running peak;
+    int consoles = 0;
+    double milliseconds = 0;
+    size_t calls = 0;
+    {
+        CountingProcessor processor;
+        const double start = Now();
+        if (!SigningRun(files, processor, clipboard, boxes).Run(values)) return;
+        // Until every file is in the record and the last console has closed, or ten minutes.
+        while (Now() - start < 600000) {
+            const Running now = CountRunning(L"sign tool.exe");
+            peak.commandProcessors = std::max(peak.commandProcessors, now.commandProcessors);
+            peak.signTools = std::max(peak.signTools, now.signTools);
+            const std::string text = ReadAll(record);
+            if (Count(text, " to sign.exe\"") >= fileCount && now.commandProcessors == 0) {
+                milliseconds = Now() - start;
+                calls = Count(text, "\n");
+                break;
+            }
+            Sleep(20);
+        }
+        consoles = processor.started;
+    }
+    std::printf(
+        "%-9s %5zu files: %4zu SignTool processes, %4d console windows (at most %3d open at once, "
+        "%3d SignTools at once), %8.0f ms\n",
+        oneRun ? "one run" : "per file", fileCount, calls, consoles, peak.commandProcessors, peak.signTools,
+        milliseconds);
+}
+
+int Main(int argc, wchar_t** argv) {
+    if (argc < 3) {
+        std::printf("usage: signing_run_bench <fake_signtool.exe> <batch file folder> [files]\n");
+        return 2;
+    }
+    const size_t fileCount = argc > 3 ? std::wcstoul(argv[3], nullptr, 10) : 200;
+    wchar_t temp[MAX_PATH + 1];
+    const Text work = FromWide(std::wstring_view(temp, GetTempPathW(MAX_PATH + 1, temp))) +
+                      u"signing run bench " + Utf8ToText(std::to_string(GetTickCount())) + u"\\";
+    CreateDirectoryW(Wide(work), nullptr);
+    CreateDirectoryW(Wide(work + u"files"), nullptr);
+    const Text signTool = work + u"sign tool.exe";
+    if (!CopyFileW(argv[1], Wide(signTool), FALSE)) return 1;
+    for (const char16_t* batch : {u"Stampel.bat", u"StampelCL.bat"}) {
+        if (!CopyFileW(Wide(FromWide(argv[2]) + u"\\" + batch), Wide(work + batch), FALSE)) return 1;
+    }
+    for (size_t i = 0; i < fileCount; ++i) {
+        const Text path = work + u"files\\program " + Utf8ToText(std::to_string(i + 1)) + u" to sign.exe";
+        HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(file);
+    }
+    SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", L"1");
+    Measure(false, work, signTool, fileCount);
+    Measure(true, work, signTool, fileCount);
+    return 0;
+}
+
+}  // namespace
+}  // namespace vellumor::win32
+
+int wmain(int argc, wchar_t** argv) { return vellumor::win32::Main(argc, argv); }

@@ -1,0 +1,127 @@
+// Command lines started one after another by a waiting thread: never two at once, the caller
+// not held up, a later failure reported on the caller's thread, and the program kept alive
+// until the last line has started.
+#include "platform/win32/run_chains.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/wide.h"
+#include "test_files.h"
+
+namespace vellumor::win32 {
+namespace {
+
+using test_files::FromLinux;
+using test_files::ReadFileBytes;
+using test_files::TempFolder;
+using test_files::UniqueSuffix;
+
+constexpr int kRunMilliseconds = 400;
+
+// Starts the program of the command line directly, without a console window.
+UniqueKernelHandle StartProcess(const Text& commandLine) {
+    std::wstring writable = ToWide(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process)) {
+        return UniqueKernelHandle();
+    }
+    CloseHandle(process.hThread);
+    return UniqueKernelHandle(process.hProcess);
+}
+
+class RunChainsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { record = TempFolder() + u"run chains " + UniqueSuffix() + u".txt"; }
+
+    Text Line(const std::string& name) const {
+        return u"\"" + FromLinux(VELLUMOR_BUILD_DIR "/tools/timed_run.exe") + u"\" \"" + record + u"\" " +
+               Utf8ToText(name) + u" " + Utf8ToText(std::to_string(kRunMilliseconds));
+    }
+
+    std::string Record() const { return ReadFileBytes(record); }
+
+    // Waits until the record holds this text, dispatching this thread's messages meanwhile.
+    bool AwaitRecord(const std::string& text, DWORD milliseconds = 20000) const {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < milliseconds) {
+            if (Record().find(text) != std::string::npos) return true;
+            Pump();
+            Sleep(20);
+        }
+        return false;
+    }
+
+    static void Pump() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+
+    Text record;
+};
+
+TEST_F(RunChainsTest, StartsEachLineWhenTheOneBeforeHasEnded) {
+    const DWORD before = GetTickCount();
+    {
+        RunChains chains(StartProcess);
+        ASSERT_TRUE(
+            chains.Start({Line("1"), Line("2"), Line("3"), Line("4")}, [] { FAIL() << "no failure"; }));
+        // The caller is not held up by the runs...
+        EXPECT_LT(GetTickCount() - before, static_cast<DWORD>(kRunMilliseconds));
+        EXPECT_EQ(Record().find("end 1"), std::string::npos);
+        // ...and going away does not stop them: it waits until the last one has started.
+    }
+    // The three runs before the last one had ended by then.
+    EXPECT_GE(GetTickCount() - before, static_cast<DWORD>(3 * kRunMilliseconds));
+    ASSERT_TRUE(AwaitRecord("end 4"));
+    EXPECT_EQ(Record(), "start 1\nend 1\nstart 2\nend 2\nstart 3\nend 3\nstart 4\nend 4\n");
+}
+
+TEST_F(RunChainsTest, ALaterLineThatCannotStartEndsTheChainAndIsReportedOnTheCallersThread) {
+    RunChains chains([](const Text& line) {
+        return line.find(u" broken ") != Text::npos ? UniqueKernelHandle() : StartProcess(line);
+    });
+    const DWORD caller = GetCurrentThreadId();
+    std::optional<DWORD> reportedOn;
+    ASSERT_TRUE(
+        chains.Start({Line("1"), Line("broken"), Line("3")}, [&] { reportedOn = GetCurrentThreadId(); }));
+    const DWORD start = GetTickCount();
+    while (!reportedOn && GetTickCount() - start < 20000) {
+        Pump();
+        Sleep(20);
+    }
+    EXPECT_EQ(reportedOn, caller);
+    Sleep(2 * kRunMilliseconds);
+    EXPECT_EQ(Record(), "start 1\nend 1\n");  // the line after the failed one never starts
+}
+
+TEST_F(RunChainsTest, AFirstLineThatCannotStartStartsNothing) {
+    int starts = 0;
+    bool reported = false;
+    {
+        RunChains chains([&](const Text&) {
+            ++starts;
+            return UniqueKernelHandle();
+        });
+        EXPECT_FALSE(chains.Start({Line("1"), Line("2")}, [&] { reported = true; }));
+        Pump();
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(reported);  // the caller hears of it from the answer
+}
+
+TEST_F(RunChainsTest, OneLineStartsAsItselfAndNoLinesStartNothing) {
+    RunChains chains(StartProcess);
+    ASSERT_TRUE(chains.Start({Line("only")}, [] { FAIL() << "no failure"; }));
+    EXPECT_TRUE(chains.Start({}, [] { FAIL() << "no failure"; }));
+    ASSERT_TRUE(AwaitRecord("end only"));
+}
+
+}  // namespace
+}  // namespace vellumor::win32
