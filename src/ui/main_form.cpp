@@ -469,6 +469,7 @@ void TMainForm::OnCommand(int id, int code) {
             break;
         case ids::Certificate1:
             Certificate1Click();
+            break;
         case ids::OneRun1:
             OneRun1Click();
             break;

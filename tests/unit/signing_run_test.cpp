@@ -202,7 +202,7 @@ TEST_F(SigningRunTest, OneRunHandsOverEveryRunAsOneChain) {
 
 TEST_F(SigningRunTest, OneRunReportsAFailedStartWhenItHappens) {
     values.oneRun = true;
-    SigningRun run(fs, processor, clipboard, boxes);
+    SigningRun run(fs, processor, clipboard, boxes, certificates);
     processor.results = {false};
     EXPECT_FALSE(run.Run(values));
     EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Error running " + kBatch}}));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_file_system.h"
@@ -112,6 +113,7 @@ class OneRunSigningTest : public ::testing::Test {
 
     WindowsFileSystem fs;
     WindowsClipboard clipboard;
+    WindowsCertificateStore certificates;
     RecordingBoxes boxes;
     ProjectValues values;
     Text work;
@@ -123,7 +125,7 @@ class OneRunSigningTest : public ::testing::Test {
 TEST_F(OneRunSigningTest, OneSignToolStartSignsEveryFileInListOrder) {
     {
         WindowsCommandProcessor processor;
-        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes).Run(values));
+        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(values));
     }
     const std::vector<std::string> calls = WaitForCalls(1);
     ASSERT_EQ(calls.size(), 1u);
@@ -147,7 +149,7 @@ TEST_F(OneRunSigningTest, RunsThatDoNotFitOneLineFollowOneAnotherNeverTwoAtOnce)
     const DWORD start = GetTickCount();
     {
         WindowsCommandProcessor processor;
-        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes).Run(values));
+        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(values));
         // The run has started the first command line only and come back at once.
         EXPECT_LT(GetTickCount() - start, 700u);
         EXPECT_LE(Lines(ReadFileBytes(record)).size(), 1u);
@@ -166,7 +168,7 @@ TEST_F(OneRunSigningTest, AppendedSignaturesAreNotTriedAgain) {
     SetVariable(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS", u"timestamp");
     {
         WindowsCommandProcessor processor;
-        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes).Run(values));
+        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(values));
     }
     WaitForCalls(1);
     Sleep(1000);  // a second attempt would come straight away: the tests wait no seconds
@@ -177,7 +179,7 @@ TEST_F(OneRunSigningTest, AppendedSignaturesAreNotTriedAgain) {
     values.sigPlace = SignaturePlacement::Primary;
     {
         WindowsCommandProcessor processor;
-        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes).Run(values));
+        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(values));
     }
     EXPECT_EQ(WaitForCalls(2), std::vector<std::string>(2, ExpectedRuns()[0]));
 }
