@@ -181,16 +181,10 @@ bool TCertificateForm::OnDialogKey(HWND focus, WPARAM key) {
     const int focusId = focus && IsChild(window(), focus) ? GetDlgCtrlID(focus) : 0;
     switch (focusId) {
         case IDCANCEL:
-            CancelBtnClick();
-            break;
         case ids::CertViewBtn:
-            ViewBtnClick();
-            break;
         case ids::CertLibraryBtn:
-            LibraryBtnClick();
-            break;
         case ids::CertMetadataBtn:
-            MetadataBtnClick();
+            OnCommand(focusId, BN_CLICKED, nullptr);
             break;
         default:
             OkBtnClick();

@@ -34,27 +34,6 @@ std::wstring FirstLine(const std::string& bytes) {
     return FromUtf8(bytes.substr(0, bytes.find_first_of("\r\n")));
 }
 
-// The grey cue text an edit of the program shows while empty. The edit writes it into a
-// buffer of the caller's, so the buffer is made in the program's own memory.
-std::wstring CueText(const App& app, int id) {
-    HANDLE process =
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, app.ProcessId());
-    if (!process) throw DriverError("cannot open the program's process to read a cue text");
-    constexpr size_t kLength = 512;
-    void* remote =
-        VirtualAllocEx(process, nullptr, kLength * sizeof(wchar_t), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    std::wstring text(kLength, L'\0');
-    DWORD_PTR answer = 0;
-    if (remote && SendMessageTimeoutW(app.Control(id), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(remote),
-                                      kLength, SMTO_ABORTIFHUNG, 5000, &answer)) {
-        ReadProcessMemory(process, remote, text.data(), kLength * sizeof(wchar_t), nullptr);
-    }
-    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    text.resize(text.find(L'\0'));
-    return text;
-}
-
 class CertificateTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -120,7 +99,7 @@ TEST_F(CertificateTest, AStoreCertificateNamedByTheProjectReachesSignTool) {
 
     App app = StartWithProject(
         {"Certificate=Store", "CertificateThumbprint=" + thumbprint, "CertificateStore=CurrentUser"});
-    const std::wstring cue = CueText(app, ids::PFXLocation);
+    const std::wstring cue = app.CueText(ids::PFXLocation);
     EXPECT_EQ(cue.rfind(L"Certificate store: Vellumor E2E Signing, expires ", 0), 0u) << ToUtf8(cue);
     EXPECT_NE(cue.find(L"2098"), std::wstring::npos) << ToUtf8(cue);
     EXPECT_EQ(SignedCommand(app),
@@ -148,7 +127,7 @@ TEST_F(CertificateTest, AStoreCertificateNamedByTheProjectReachesSignTool) {
 
 TEST_F(CertificateTest, TheDialogChoosesACloudServiceWhichTheProjectKeeps) {
     App app = StartWithProject();
-    EXPECT_EQ(CueText(app, ids::PFXLocation), L"Let SignTool choose the certificate");
+    EXPECT_EQ(app.CueText(ids::PFXLocation), L"Let SignTool choose the certificate");
     EXPECT_EQ(SignedCommand(app), L"\"" + signTool_ + L"\" sign /a /fd sha1 \"" + file_ + L"\"");
 
     const std::wstring library = folder_.PathOf(L"Cloud Signer\\signer.dll");
@@ -162,7 +141,7 @@ TEST_F(CertificateTest, TheDialogChoosesACloudServiceWhichTheProjectKeeps) {
     WaitUntil([&] { return !dialog.IsOpen(); }, "the dialog to close");
     app.Sync();
     EXPECT_EQ(app.Caption(), L"Vellumor 1.20 - job.vlmr *");
-    EXPECT_EQ(CueText(app, ids::PFXLocation), L"Cloud signing: job & metadata.json");
+    EXPECT_EQ(app.CueText(ids::PFXLocation), L"Cloud signing: job & metadata.json");
 
     // The library is not there yet: nothing is started.
     ClickSignFiles(app, false);
@@ -191,13 +170,13 @@ TEST_F(CertificateTest, TheDialogChoosesACloudServiceWhichTheProjectKeeps) {
     EXPECT_EQ(SignedCommand(app),
               L"\"" + signTool_ + L"\" sign /a /f \"" + pfx + L"\" /fd sha1 \"" + file_ + L"\"");
     app.Type(ids::PFXLocation, L"");
-    EXPECT_EQ(CueText(app, ids::PFXLocation), L"Cloud signing: job & metadata.json");
+    EXPECT_EQ(app.CueText(ids::PFXLocation), L"Cloud signing: job & metadata.json");
     app.ChooseMenu(ids::Save1);
     app.WaitForCaption(L"Vellumor 1.20 - job.vlmr");
 
     app.ChooseMenu(ids::New1);
     app.WaitForCaption(L"Vellumor 1.20 - Untitled");
-    EXPECT_EQ(CueText(app, ids::PFXLocation), L"Let SignTool choose the certificate");
+    EXPECT_EQ(app.CueText(ids::PFXLocation), L"Let SignTool choose the certificate");
     Window again = OpenDialog(app);
     EXPECT_TRUE(again.IsChecked(ids::CertAuto));
     EXPECT_EQ(again.Text(ids::CertLibrary), L"");

@@ -167,28 +167,6 @@ TEST_F(ProjectCommandsE2eTest, OpenLoadsTheChosenProject) {
     EXPECT_TRUE(app.IsChecked(ids::ResultMsgVerbose));
 }
 
-// The grey hint of an edit field (EM_GETCUEBANNER), read through a buffer in the program's
-// own memory since the message carries a pointer.
-std::wstring CueBanner(const App& app, int id) {
-    HANDLE process =
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, app.ProcessId());
-    if (!process) throw DriverError("cannot reach the program's memory");
-    constexpr size_t kLength = 512;
-    void* remote =
-        VirtualAllocEx(process, nullptr, kLength * sizeof(wchar_t), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    std::wstring text(kLength, L'\0');
-    DWORD_PTR answered = 0;
-    if (remote &&
-        SendMessageTimeoutW(app.Control(id), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(remote), kLength,
-                            SMTO_NORMAL, static_cast<UINT>(kWaitTimeout.count()), &answered)) {
-        ReadProcessMemory(process, remote, text.data(), (kLength - 1) * sizeof(wchar_t), nullptr);
-    }
-    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    text.resize(text.find(L'\0'));
-    return text;
-}
-
 TEST_F(ProjectCommandsE2eTest, PasswordThisAccountCannotReadIsKeptUntilANewOneIsTyped) {
     const std::wstring kHint = L"Enter it again";
     // Damaged: no data protection can turn it back, as with one made under another account.
@@ -197,16 +175,16 @@ TEST_F(ProjectCommandsE2eTest, PasswordThisAccountCannotReadIsKeptUntilANewOneIs
     app.StartMenu(ids::Open1);
     app.WaitForFileDialog().Choose(path);
     app.WaitForCaption(kBase + L" - foreign.vlmr");
-    EXPECT_EQ(CueBanner(app, ids::PFXPassword), kHint);
+    EXPECT_EQ(app.CueText(ids::PFXPassword), kHint);
 
     Change(L"Saved again");
     app.ChooseMenu(ids::Save1);
     std::string bytes = WaitForFile(path, [](const std::string& b) { return Contains(b, "Saved again"); });
     EXPECT_TRUE(Contains(bytes, "\r\n" + kUnreadable)) << bytes;
-    EXPECT_EQ(CueBanner(app, ids::PFXPassword), kHint);
+    EXPECT_EQ(app.CueText(ids::PFXPassword), kHint);
 
     app.Type(ids::PFXPassword, L"n3w");
-    EXPECT_EQ(CueBanner(app, ids::PFXPassword), L"");
+    EXPECT_EQ(app.CueText(ids::PFXPassword), L"");
     app.ChooseMenu(ids::Save1);
     bytes = WaitForFile(path, [&](const std::string& b) { return !Contains(b, kUnreadable); });
     EXPECT_TRUE(Contains(bytes, "\r\nPassword={vellumor-dpapi-1}")) << bytes;
@@ -217,10 +195,10 @@ TEST_F(ProjectCommandsE2eTest, PasswordThisAccountCannotReadIsKeptUntilANewOneIs
     app.StartMenu(ids::Open1);
     app.WaitForFileDialog().Choose(other);
     app.WaitForCaption(kBase + L" - other.vlmr");
-    EXPECT_EQ(CueBanner(app, ids::PFXPassword), kHint);
+    EXPECT_EQ(app.CueText(ids::PFXPassword), kHint);
     app.ChooseMenu(ids::New1);
     app.WaitForCaption(kBase + L" - Untitled");
-    EXPECT_EQ(CueBanner(app, ids::PFXPassword), L"");
+    EXPECT_EQ(app.CueText(ids::PFXPassword), L"");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "driver/driver.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -200,6 +202,27 @@ void Window::Post(HWND target, UINT message, WPARAM wparam, LPARAM lparam, const
     if (!PostMessageW(target, message, wparam, lparam)) {
         throw DriverError("cannot post " + what + " (error " + std::to_string(GetLastError()) + ")");
     }
+}
+
+std::wstring Window::CueText(int id) const {
+    // The edit writes the text into a buffer the message points to, so the buffer is made in
+    // the program's own memory.
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId_);
+    if (!process) throw DriverError("cannot reach the memory of the program to read a cue text");
+    constexpr size_t kLength = 512;
+    void* remote =
+        VirtualAllocEx(process, nullptr, kLength * sizeof(wchar_t), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    std::wstring text(kLength, L'\0');
+    DWORD_PTR answered = 0;
+    if (remote && SendMessageTimeoutW(Control(id), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(remote), kLength,
+                                      SMTO_NORMAL, static_cast<UINT>(kWaitTimeout.count()), &answered)) {
+        ReadProcessMemory(process, remote, text.data(), (kLength - 1) * sizeof(wchar_t), nullptr);
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    text.resize(text.find(L'\0'));
+    return text;
 }
 
 std::wstring Window::Text(int id) const {

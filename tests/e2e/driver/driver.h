@@ -178,6 +178,8 @@ class Window {
 
     // Reading. Text works for edits, buttons, labels and a combo box (its edit part).
     std::wstring Text(int id) const;
+    // The grey cue text an edit shows while it is empty (EM_GETCUEBANNER).
+    std::wstring CueText(int id) const;
     bool IsChecked(int id) const;                        // check box or radio button
     std::vector<std::wstring> ListItems(int id) const;   // list box entries in order
     int ListSelection(int id) const;                     // -1 when nothing is selected
