@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fakes.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
@@ -21,29 +22,12 @@ namespace {
 
 using test_files::Arguments;
 using test_files::FromLinux;
+using test_files::Lines;
 using test_files::ReadFileBytes;
+using test_files::SetVariable;
 using test_files::TempFolder;
 using test_files::UniqueSuffix;
 using test_files::WriteFileBytes;
-
-void SetVariable(const wchar_t* name, const Text& value) { SetEnvironmentVariableW(name, Wide(value)); }
-
-std::vector<std::string> Lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    for (const Text& line : SplitLines(Utf8ToText(bytes))) lines.push_back(TextToUtf8(line));
-    return lines;
-}
-
-class RecordingBoxes : public MessageBoxes {
-  public:
-    std::vector<std::string> shown;
-    void ShowError(const Text& message) override { shown.push_back("error: " + TextToUtf8(message)); }
-    Answer Confirm(const Text& message) override {
-        shown.push_back("confirm: " + TextToUtf8(message));
-        return Answer::Cancel;
-    }
-    void ShowFailure(const Text& message) override { shown.push_back("failure: " + TextToUtf8(message)); }
-};
 
 class OneRunSigningTest : public ::testing::Test {
   protected:
@@ -114,7 +98,7 @@ class OneRunSigningTest : public ::testing::Test {
     WindowsFileSystem fs;
     WindowsClipboard clipboard;
     WindowsCertificateStore certificates;
-    RecordingBoxes boxes;
+    testing::FakeMessageBoxes boxes;
     ProjectValues values;
     Text work;
     Text signTool;

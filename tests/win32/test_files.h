@@ -35,6 +35,17 @@ inline Text UniqueSuffix() {
     return Utf8ToText(std::to_string(GetTickCount()) + "-" + std::to_string(++counter));
 }
 
+inline void SetVariable(const wchar_t* name, const Text& value) {
+    SetEnvironmentVariableW(name, Wide(value));
+}
+
+// The lines of a UTF-8 text, without their ends.
+inline std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (const Text& line : SplitLines(Utf8ToText(bytes))) lines.push_back(TextToUtf8(line));
+    return lines;
+}
+
 // The whole file, or nothing when it cannot be opened; it may still be open elsewhere.
 inline std::string ReadFileBytes(const Text& path) {
     HANDLE file =

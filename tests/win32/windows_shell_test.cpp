@@ -27,16 +27,10 @@ namespace {
 
 using test_files::Arguments;
 using test_files::FromLinux;
+using test_files::Lines;
 using test_files::ReadFileBytes;
+using test_files::SetVariable;
 using test_files::TempFolder;
-
-void SetVariable(const wchar_t* name, const Text& value) { SetEnvironmentVariableW(name, Wide(value)); }
-
-std::vector<std::string> Lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    for (const Text& line : SplitLines(Utf8ToText(bytes))) lines.push_back(TextToUtf8(line));
-    return lines;
-}
 
 Text ClipboardText() {
     Text text;
