@@ -16,6 +16,7 @@
 #include "fakes/certificate_fakes.h"
 #include "platform/win32/wide.h"
 #include "ui/control_ids.h"
+#include "window_text.h"
 
 namespace vellumor {
 namespace {
@@ -88,19 +89,6 @@ void PostKey(WPARAM key) {
     HWND focus = GetFocus();
     PostMessageW(focus, WM_KEYDOWN, key, 1);
     PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
-}
-
-Text WindowText(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
-    return win32::FromWide(text);
-}
-
-std::wstring ClassName(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
 }
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
@@ -205,8 +193,8 @@ class CertificateFormTest : public ::testing::Test {
 };
 
 TEST_F(CertificateFormTest, IsAHiddenFixedDialogLaidOutAsDesigned) {
-    EXPECT_EQ(ClassName(dialog_), ids::kCertificateFormClass);
-    EXPECT_EQ(WindowText(dialog_), u"Certificate");
+    EXPECT_EQ(test_windows::ClassOf(dialog_), ids::kCertificateFormClass);
+    EXPECT_EQ(win32::FromWide(test_windows::TextOf(dialog_)), u"Certificate");
     EXPECT_FALSE(IsWindowVisible(dialog_));
     EXPECT_EQ(GetWindow(dialog_, GW_OWNER), owner_);
     DWORD style = Style(dialog_);
@@ -248,8 +236,8 @@ TEST_F(CertificateFormTest, IsAHiddenFixedDialogLaidOutAsDesigned) {
     for (const Row& row : table) {
         HWND control = Item(row.id);
         ASSERT_NE(control, nullptr) << row.id;
-        EXPECT_EQ(ClassName(control), row.className) << row.id;
-        EXPECT_EQ(WindowText(control), row.text) << row.id;
+        EXPECT_EQ(test_windows::ClassOf(control), row.className) << row.id;
+        EXPECT_EQ(win32::FromWide(test_windows::TextOf(control)), row.text) << row.id;
         ExpectBox(control, dialog_, row.box, dpi_, row.id);
         auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
         LOGFONTW logFont{};

@@ -84,4 +84,34 @@ inline std::vector<std::string> Arguments(const std::string& commandLine) {
     return result;
 }
 
+// Starts a Linux shell command: Wine can start Linux programs, though it cannot wait for
+// them. False when none can be started (not under Wine).
+inline bool StartLinuxShell(const std::string& command) {
+    std::wstring commandLine = ToWide(Utf8ToText("sh -c \"" + command + "\""));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// Runs a Linux shell command in `linuxFolder`, which Windows sees as `folder`, and waits up
+// to ten seconds for it: the command ends by making the file `doneName`, which is what is
+// waited for. True when that file appeared, that is when the command ran and succeeded.
+inline bool RunLinuxShell(const std::string& linuxFolder, const Text& folder, const std::string& command,
+                          const std::string& doneName) {
+    const Text done = folder + Utf8ToText(doneName);
+    if (!StartLinuxShell("cd " + linuxFolder + " && " + command + " && touch " + doneName)) return false;
+    for (int waited = 0; waited < 100 && GetFileAttributesW(Wide(done)) == INVALID_FILE_ATTRIBUTES;
+         ++waited) {
+        Sleep(100);
+    }
+    return GetFileAttributesW(Wide(done)) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace vellumor::win32::test_files

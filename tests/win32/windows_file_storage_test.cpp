@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/win32/wide.h"
+#include "test_files.h"
 
 namespace vellumor::win32 {
 namespace {
@@ -185,7 +186,7 @@ class LinkedProjectTest : public ::testing::Test {
         ASSERT_TRUE(CreateDirectoryW(Wide(root_), nullptr));
     }
 
-    void TearDown() override { StartLinuxShell("rm -rf " + linuxRoot_); }
+    void TearDown() override { test_files::StartLinuxShell("rm -rf " + linuxRoot_); }
 
     // Makes `link` in the test folder point to `target`, a name in the same folder.
     bool MakeLink(const std::string& target, const std::string& link) {
@@ -201,30 +202,9 @@ class LinkedProjectTest : public ::testing::Test {
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     }
 
-    // Runs a Linux shell command in the test folder; true when it ran and succeeded. Wine
-    // cannot wait for a Linux process, so the command ends by making a file that is waited for.
-    bool RunLinuxShell(const std::string& command, const std::string& doneName) {
-        Text done = root_ + Utf8ToText(doneName);
-        if (!StartLinuxShell("cd " + linuxRoot_ + " && " + command + " && touch " + doneName)) return false;
-        for (int waited = 0; waited < 50 && GetFileAttributesW(Wide(done)) == INVALID_FILE_ATTRIBUTES;
-             ++waited) {
-            Sleep(100);
-        }
-        return GetFileAttributesW(Wide(done)) != INVALID_FILE_ATTRIBUTES;
-    }
-
-    static bool StartLinuxShell(const std::string& command) {
-        std::wstring commandLine = L"sh -c \"" + std::wstring(Wide(Utf8ToText(command))) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process)) {
-            return false;
-        }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return true;
+    // True when the command ran in the test folder and succeeded.
+    bool RunLinuxShell(const std::string& command, const std::string& doneName) const {
+        return test_files::RunLinuxShell(linuxRoot_, root_, command, doneName);
     }
 
     std::string linuxRoot_;

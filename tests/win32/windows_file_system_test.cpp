@@ -12,6 +12,8 @@ namespace {
 
 using test_files::FromLinux;
 using test_files::ReadFileBytes;
+using test_files::RunLinuxShell;
+using test_files::StartLinuxShell;
 using test_files::TempFolder;
 using test_files::UniqueSuffix;
 
@@ -126,35 +128,7 @@ class LinuxLinkTest : public ::testing::Test {
         ASSERT_TRUE(CreateDirectoryW(Wide(root), nullptr));
     }
 
-    // False when the Linux ln cannot be started from here (not under Wine).
     void TearDown() override { StartLinuxShell("rm -rf " + linuxRoot); }
-
-    // Runs a Linux shell command in the test folder and waits for it; false when that cannot
-    // be done here (not under Wine). Wine cannot wait for a Linux process, so the command
-    // ends by making a file that is waited for instead.
-    bool RunLinuxShell(const std::string& command) {
-        const Text done = root + u"done";
-        if (!StartLinuxShell("cd " + linuxRoot + " && " + command + " && touch done")) return false;
-        for (int waited = 0; waited < 100 && GetFileAttributesW(Wide(done)) == INVALID_FILE_ATTRIBUTES;
-             ++waited) {
-            Sleep(100);
-        }
-        return true;
-    }
-
-    static bool StartLinuxShell(const std::string& command) {
-        std::wstring commandLine = ToWide(Utf8ToText("sh -c \"" + command + "\""));
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process)) {
-            return false;
-        }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return true;
-    }
 
     std::string linuxRoot;
     Text root;
@@ -167,10 +141,11 @@ TEST_F(LinuxLinkTest, FileLinkCountsBrokenAndFolderLinksDoNot) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
     ASSERT_TRUE(CreateDirectoryW(Wide(root + u"folder"), nullptr));
-    if (!RunLinuxShell(
-            "ln -s target.exe file-link.exe && ln -s gone.exe broken-link.exe && ln -s folder folder-link")) {
-        GTEST_SKIP() << "no Linux shell to make links with";
-    }
+    if (!StartLinuxShell("true")) GTEST_SKIP() << "no Linux shell to make links with";
+    ASSERT_TRUE(RunLinuxShell(
+        linuxRoot, root,
+        "ln -s target.exe file-link.exe && ln -s gone.exe broken-link.exe && ln -s folder folder-link",
+        "done"));
     ASSERT_NE(GetFileAttributesW(Wide(root + u"folder-link")), INVALID_FILE_ATTRIBUTES) << "link not made";
 
     EXPECT_TRUE(fs.FileExists(root + u"file-link.exe"));
