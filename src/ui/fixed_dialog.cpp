@@ -6,13 +6,13 @@
 
 namespace vellumor {
 
-bool FixedDialog::CreateDialogWindow(HINSTANCE instance, HWND owner, const DialogSpec& spec) {
+bool FixedDialog::CreateDialogWindow(HINSTANCE instance, HWND owner, const DialogLayout& layout) {
     owner_ = owner;
-    spec_ = spec;
+    layout_ = layout;
     // Sized and placed once the DPI is known; a popup window ignores CW_USEDEFAULT anyway.
-    if (!CreateFrame(instance, {spec.className}, {spec.caption, spec.style, spec.exStyle, owner}))
+    if (!CreateFrame(instance, {layout.className}, {layout.caption, layout.style, layout.exStyle, owner}))
         return false;
-    CreateControls(instance, spec.controls, spec.extraStyle);
+    CreateControls(instance, layout.controls, layout.extraStyle);
     UINT dpi = GetDpiForWindow(owner ? owner : window());
     ApplyDpi(dpi ? dpi : kDesignDpi);
     return true;
@@ -89,15 +89,15 @@ bool FixedDialog::PreTranslate(MSG& msg) {
 
 void FixedDialog::ApplyDpi(UINT dpi) {
     SetDpi(dpi);
-    for (const ControlEntry& entry : spec_.controls) {
+    for (const ControlEntry& entry : layout_.controls) {
         LayoutRect rect = ScaleToDpi(entry.rect, static_cast<int>(this->dpi()));
         SetWindowPos(Control(entry.id), nullptr, rect.left, rect.top, rect.width, rect.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ApplyFonts(spec_.fonts, spec_.controls, true);
+    ApplyFonts(layout_.fonts, layout_.controls, true);
 
-    int clientWidth = Scale(spec_.client.width);
-    int clientHeight = Scale(spec_.client.height);
+    int clientWidth = Scale(layout_.client.width);
+    int clientHeight = Scale(layout_.client.height);
     RECT outer{0, 0, clientWidth, clientHeight};
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_STYLE));
     DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_EXSTYLE));

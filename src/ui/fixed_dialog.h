@@ -15,7 +15,7 @@ namespace vellumor {
 
 class FixedDialog : public BaseWindow {
   protected:
-    struct DialogSpec {
+    struct DialogLayout {
         const wchar_t* className;
         const wchar_t* caption;
         DWORD style;
@@ -30,9 +30,9 @@ class FixedDialog : public BaseWindow {
     FixedDialog() = default;
 
     // Creates the hidden window owned by `owner` and its controls, whose tab order is the
-    // order of the table. The spec's tables must outlive the dialog. False when the window
+    // order of the table. The layout's tables must outlive the dialog. False when the window
     // could not be created.
-    bool CreateDialogWindow(HINSTANCE instance, HWND owner, const DialogSpec& spec);
+    bool CreateDialogWindow(HINSTANCE instance, HWND owner, const DialogLayout& layout);
 
     // Shows the dialog modally with the focus on the control `focusId`: the owner is
     // disabled until EndModal. Centred over the owner the first time; later showings keep
@@ -62,7 +62,7 @@ class FixedDialog : public BaseWindow {
     void FocusControl(HWND control);
 
     HWND owner_ = nullptr;
-    DialogSpec spec_{};
+    DialogLayout layout_{};
     bool placed_ = false;
     bool running_ = false;
     int result_ = IDCANCEL;
