@@ -18,10 +18,12 @@
 
 #include "bench_clock.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_file_system.h"
 #include "signing/signing_run.h"
+#include "test_files.h"
 
 namespace vellumor::win32 {
 namespace {
@@ -83,18 +85,6 @@ Running CountRunning(const wchar_t* signToolName) {
     return running;
 }
 
-std::string ReadAll(const Text& path) {
-    HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}
-
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
@@ -114,6 +104,7 @@ void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCou
     }
     BenchFileSystem files(work);
     WindowsClipboard clipboard;
+    WindowsCertificateStore certificates;  // not asked: the job leaves the certificate to SignTool
     QuietBoxes boxes;
     Running peak;
     int consoles = 0;
@@ -122,13 +113,13 @@ void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCou
     {
         CountingProcessor processor;
         const double start = Now();
-        if (!SigningRun(files, processor, clipboard, boxes).Run(values)) return;
+        if (!SigningRun(files, processor, clipboard, boxes, certificates).Run(values)) return;
         // Until every file is in the record and the last console has closed, or ten minutes.
         while (Now() - start < 600000) {
             const Running now = CountRunning(L"sign tool.exe");
             peak.commandProcessors = std::max(peak.commandProcessors, now.commandProcessors);
             peak.signTools = std::max(peak.signTools, now.signTools);
-            const std::string text = ReadAll(record);
+            const std::string text = test_files::ReadFileBytes(record);
             if (Count(text, " to sign.exe\"") >= fileCount && now.commandProcessors == 0) {
                 milliseconds = Now() - start;
                 calls = Count(text, "\n");
@@ -163,8 +154,7 @@ int Main(int argc, wchar_t** argv) {
     }
     for (size_t i = 0; i < fileCount; ++i) {
         const Text path = work + u"files\\program " + Utf8ToText(std::to_string(i + 1)) + u" to sign.exe";
-        HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        CloseHandle(file);
+        if (!test_files::WriteFileBytes(path, "")) return 1;
     }
     SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", L"1");
     Measure(false, work, signTool, fileCount);
