@@ -50,8 +50,7 @@ class CertificateTest : public ::testing::Test {
         ClearSettings();
         LaunchOptions options;
         options.arguments = L"\"" + project_ + L"\"";
-        options.environment = {{L"VELLUMOR_FAKE_SIGNTOOL_RECORD", record_},
-                               {L"VELLUMOR_TEST_NO_PAUSE", L"1"}};
+        options.environment = StandInSigningEnvironment(record_);
         App app = App::Start(options);
         app.WaitForCaption(L"Vellumor 1.20 - job.vlmr");
         return app;

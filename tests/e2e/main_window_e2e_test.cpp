@@ -39,12 +39,7 @@ class MainWindowTest : public ::testing::Test {
         for (const auto& [name, value] : settings) WriteSetting(name, value);
         LaunchOptions options;
         options.arguments = arguments;
-        options.environment = {
-            {L"VELLUMOR_FAKE_SIGNTOOL_RECORD", record_},
-            // A failed signing must not leave a console waiting for a key, nor retry slowly.
-            {L"VELLUMOR_TEST_NO_PAUSE", L"1"},
-            {L"VELLUMOR_TEST_RETRY_SECONDS", L"0"},
-        };
+        options.environment = StandInSigningEnvironment(record_);
         App app = App::Start(options);
         app.WaitForCaption(expectedCaption);
         return app;

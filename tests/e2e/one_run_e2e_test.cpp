@@ -24,11 +24,7 @@ class OneRunTest : public ::testing::Test {
         ClearSettings();
         LaunchOptions options;
         options.arguments = arguments;
-        options.environment = {
-            {L"VELLUMOR_FAKE_SIGNTOOL_RECORD", record_},
-            {L"VELLUMOR_TEST_NO_PAUSE", L"1"},
-            {L"VELLUMOR_TEST_RETRY_SECONDS", L"0"},
-        };
+        options.environment = StandInSigningEnvironment(record_);
         options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         App app = App::Start(options);
         app.WaitForCaption(expectedCaption);

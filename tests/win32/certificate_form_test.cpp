@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "dialog_script.h"
 #include "fakes/certificate_fakes.h"
+#include "fakes/fakes.h"
 #include "platform/win32/wide.h"
 #include "ui/control_ids.h"
 #include "window_text.h"
@@ -21,77 +23,13 @@
 namespace vellumor {
 namespace {
 
+using test_windows::PostKey;
+using test_windows::Script;
+using test_windows::StyleOf;
 using testing::FakeCertificateStore;
-
-// Steps run one per timer tick inside whatever modal loop is running.
-class Script {
-  public:
-    using Step = std::function<void()>;
-
-    Script(std::vector<Step> steps, HWND dialog) : steps_(steps.begin(), steps.end()), dialog_(dialog) {
-        current_ = this;
-        timer_ = SetTimer(nullptr, 0, 20, &Script::Tick);
-    }
-    ~Script() {
-        KillTimer(nullptr, timer_);
-        current_ = nullptr;
-    }
-    bool finished() const { return steps_.empty(); }
-
-  private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        Script* self = current_;
-        if (!self) return;
-        if (!self->steps_.empty()) {
-            Step step = std::move(self->steps_.front());
-            self->steps_.pop_front();
-            step();
-        } else if (++self->idleTicks_ == 50) {
-            ADD_FAILURE() << "the dialog is still open after the script";
-            PostMessageW(self->dialog_, WM_CLOSE, 0, 0);
-        }
-    }
-
-    static inline Script* current_ = nullptr;
-    std::deque<Step> steps_;
-    HWND dialog_;
-    UINT_PTR timer_ = 0;
-    int idleTicks_ = 0;
-};
-
-class RecordingBoxes : public MessageBoxes {
-  public:
-    std::vector<Text> errors;
-    void ShowError(const Text& message) override { errors.push_back(message); }
-    Answer Confirm(const Text&) override { return Answer::Cancel; }
-    void ShowFailure(const Text& message) override { errors.push_back(u"failure: " + message); }
-};
-
-class ScriptedFileDialogs : public FileDialogs {
-  public:
-    struct Request {
-        FileDialogKind kind;
-        Text folder, name;
-    };
-    std::vector<Request> requests;
-    std::deque<Text> answers;  // nothing left: cancelled
-    std::optional<std::vector<Text>> Show(FileDialogKind kind, const Text& folder,
-                                          const Text& name) override {
-        requests.push_back({kind, folder, name});
-        if (answers.empty()) return std::nullopt;
-        Text next = answers.front();
-        answers.pop_front();
-        return std::vector<Text>{next};
-    }
-};
-
-void PostKey(WPARAM key) {
-    HWND focus = GetFocus();
-    PostMessageW(focus, WM_KEYDOWN, key, 1);
-    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
-}
-
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
+using testing::FakeFileDialogs;
+using testing::FakeMessageBoxes;
+using Shown = std::vector<FakeMessageBoxes::Shown>;
 
 void ExpectBox(HWND control, HWND dialog, RECT box, UINT dpi, int id) {
     RECT rect;
@@ -184,8 +122,8 @@ class CertificateFormTest : public ::testing::Test {
     }
 
     FakeCertificateStore store_;
-    ScriptedFileDialogs dialogs_;
-    RecordingBoxes boxes_;
+    FakeFileDialogs dialogs_;
+    FakeMessageBoxes boxes_;
     TCertificateForm form_;
     HWND owner_ = nullptr;
     HWND dialog_ = nullptr;
@@ -197,7 +135,7 @@ TEST_F(CertificateFormTest, IsAHiddenFixedDialogLaidOutAsDesigned) {
     EXPECT_EQ(win32::FromWide(test_windows::TextOf(dialog_)), u"Certificate");
     EXPECT_FALSE(IsWindowVisible(dialog_));
     EXPECT_EQ(GetWindow(dialog_, GW_OWNER), owner_);
-    DWORD style = Style(dialog_);
+    DWORD style = StyleOf(dialog_);
     EXPECT_TRUE((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU));
     EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
     RECT client;
@@ -250,9 +188,9 @@ TEST_F(CertificateFormTest, IsAHiddenFixedDialogLaidOutAsDesigned) {
         }
         previous = control;
     }
-    EXPECT_EQ(Style(Item(IDOK)) & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(StyleOf(Item(IDOK)) & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
     HWND list = Item(ids::CertList);
-    EXPECT_EQ(Style(list) & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
+    EXPECT_EQ(StyleOf(list) & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
     EXPECT_TRUE(ListView_GetExtendedListViewStyle(list) & LVS_EX_FULLROWSELECT);
     HWND header = ListView_GetHeader(list);
     ASSERT_EQ(Header_GetItemCount(header), 5);
@@ -326,7 +264,7 @@ TEST_F(CertificateFormTest, OkWithTheStoreAndNoCertificateSaysSoAndStaysOpen) {
                                    },
                                    [&] { Click(IDOK); },
                                }));
-    EXPECT_EQ(boxes_.errors, std::vector<Text>{u"Choose a certificate from the list"});
+    EXPECT_EQ(boxes_.shown, (Shown{{FakeMessageBoxes::Shown::Error, u"Choose a certificate from the list"}}));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(choice, StoreCertificate(Text(40, u'C'), StoreLocation::LocalMachine));
 }
@@ -349,12 +287,13 @@ TEST_F(CertificateFormTest, PickingARowOrTypingAPathChoosesItsOption) {
     EXPECT_TRUE(storeAfterPick);
     EXPECT_TRUE(cloudAfterTyping);
     EXPECT_EQ(choice, CloudSigning(u"C:\\Cloud\\sign.dll", u"C:\\Cloud\\job.json"));
-    EXPECT_TRUE(boxes_.errors.empty());
+    EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(CertificateFormTest, BrowseFillsTheFieldFromTheFileDialog) {
     CertificateChoice choice = CloudSigning(u"C:\\Old\\old.dll", u"");
-    dialogs_.answers = {u"D:\\Vendor\\signer.dll", u"D:\\Jobs\\release.json"};
+    dialogs_.answers = {std::vector<Text>{u"D:\\Vendor\\signer.dll"},
+                        std::vector<Text>{u"D:\\Jobs\\release.json"}};
     EXPECT_TRUE(Choose(choice, {
                                    [&] { Click(ids::CertLibraryBtn); },
                                    [&] { Click(ids::CertMetadataBtn); },
@@ -362,8 +301,8 @@ TEST_F(CertificateFormTest, BrowseFillsTheFieldFromTheFileDialog) {
                                }));
     ASSERT_EQ(dialogs_.requests.size(), 2u);
     EXPECT_EQ(dialogs_.requests[0].kind, FileDialogKind::SigningLibrary);
-    EXPECT_EQ(dialogs_.requests[0].folder, u"C:\\Old\\");
-    EXPECT_EQ(dialogs_.requests[0].name, u"old.dll");
+    EXPECT_EQ(dialogs_.requests[0].initialFolder, u"C:\\Old\\");
+    EXPECT_EQ(dialogs_.requests[0].fileName, u"old.dll");
     EXPECT_EQ(dialogs_.requests[1].kind, FileDialogKind::SigningMetadata);
     EXPECT_EQ(choice, CloudSigning(u"D:\\Vendor\\signer.dll", u"D:\\Jobs\\release.json"));
 }
@@ -378,7 +317,7 @@ TEST_F(CertificateFormTest, ViewShowsTheSystemDetailsOfTheSelectedCertificate) {
                        },
                        [&] { Click(IDCANCEL); },
                    });
-    EXPECT_EQ(boxes_.errors, std::vector<Text>{u"Choose a certificate from the list"});
+    EXPECT_EQ(boxes_.shown, (Shown{{FakeMessageBoxes::Shown::Error, u"Choose a certificate from the list"}}));
     ASSERT_EQ(store_.detailsShown.size(), 1u);
     EXPECT_EQ(store_.detailsShown[0].thumbprint, Text(40, u'B'));
     EXPECT_EQ(store_.detailsShown[0].store, StoreLocation::CurrentUser);

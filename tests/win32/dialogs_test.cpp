@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_script.h"
 #include "fakes/signing_fakes.h"
 #include "main_window/web_links.h"
 #include "platform/shell.h"
@@ -17,11 +18,18 @@
 #include "ui/about_form.h"
 #include "ui/control_ids.h"
 #include "ui/ts_form.h"
+#include "window_text.h"
 
 namespace vellumor {
 namespace {
 
 using Lines = std::vector<Text>;
+
+using test_windows::ClassOf;
+using test_windows::ExStyleOf;
+using test_windows::PostKey;
+using test_windows::Script;
+using test_windows::StyleOf;
 
 using testing::FakeShell;
 using Started = std::vector<FakeShell::Started>;
@@ -32,70 +40,7 @@ class NoBrowserShell : public FakeShell {
     NoBrowserShell() { results.assign(8, false); }
 };
 
-// Steps run one per timer tick inside whatever modal loop is running, so that every key
-// posted by one step has been handled before the next step looks.
-class Script {
-  public:
-    using Step = std::function<void()>;
-
-    explicit Script(std::vector<Step> steps, HWND dialog)
-        : steps_(steps.begin(), steps.end()), dialog_(dialog) {
-        current_ = this;
-        timer_ = SetTimer(nullptr, 0, 20, &Script::Tick);
-    }
-    ~Script() {
-        KillTimer(nullptr, timer_);
-        current_ = nullptr;
-    }
-    bool finished() const { return steps_.empty(); }
-
-  private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        Script* self = current_;
-        if (!self) return;
-        if (!self->steps_.empty()) {
-            // Keys go to the focused control, and the system activates a shown window in
-            // its own time (later under load): a step waits for the focus to be in the
-            // dialog, for a second at most.
-            HWND focus = GetFocus();
-            if ((!focus || !IsChild(self->dialog_, focus)) && ++self->focusTicks_ < 50) return;
-            self->focusTicks_ = 0;
-            Step step = std::move(self->steps_.front());
-            self->steps_.pop_front();
-            step();
-        } else if (++self->idleTicks_ == 50) {
-            // The dialog should have closed by now: close it so the test ends and says why.
-            ADD_FAILURE() << "the dialog is still open after the script";
-            PostMessageW(self->dialog_, WM_CLOSE, 0, 0);
-        }
-    }
-
-    static inline Script* current_ = nullptr;
-    std::deque<Step> steps_;
-    HWND dialog_;
-    UINT_PTR timer_ = 0;
-    int idleTicks_ = 0;
-    int focusTicks_ = 0;
-};
-
-void PostKey(WPARAM key) {
-    HWND focus = GetFocus();
-    PostMessageW(focus, WM_KEYDOWN, key, 1);
-    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
-}
-
-Text WindowText(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
-    return win32::FromWide(text);
-}
-
-std::wstring ClassName(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
+Text WindowText(HWND window) { return win32::FromWide(test_windows::TextOf(window)); }
 
 RECT ClientRectIn(HWND control, HWND dialog) {
     RECT rect;
@@ -111,9 +56,6 @@ LOGFONTW FontOf(HWND control) {
     GetObjectW(handle, sizeof(font), &font);
     return font;
 }
-
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
-DWORD ExStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)); }
 
 struct Box {
     int left, top, width, height;
@@ -183,20 +125,20 @@ class TSFormTest : public DialogTest {
 };
 
 TEST_F(TSFormTest, IsAHiddenFixedDialogLaidOutAsDesigned) {
-    EXPECT_EQ(ClassName(dialog_), ids::kTSFormClass);
+    EXPECT_EQ(ClassOf(dialog_), ids::kTSFormClass);
     EXPECT_EQ(WindowText(dialog_), u"Timestamp Servers");
     EXPECT_FALSE(IsWindowVisible(dialog_));
     EXPECT_EQ(GetWindow(dialog_, GW_OWNER), owner_);
-    DWORD style = Style(dialog_);
+    DWORD style = StyleOf(dialog_);
     EXPECT_TRUE((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU));
     EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
-    EXPECT_TRUE(ExStyle(dialog_) & WS_EX_DLGMODALFRAME);
+    EXPECT_TRUE(ExStyleOf(dialog_) & WS_EX_DLGMODALFRAME);
     ExpectClientSize(dialog_, 577, 310, dpi_);
 
     HWND list = Item(ids::TSList);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(ClassName(list), L"Edit");
-    DWORD listStyle = Style(list);
+    EXPECT_EQ(ClassOf(list), L"Edit");
+    DWORD listStyle = StyleOf(list);
     EXPECT_TRUE(listStyle & ES_MULTILINE);
     EXPECT_TRUE(listStyle & ES_WANTRETURN);
     EXPECT_TRUE(listStyle & WS_VSCROLL);
@@ -207,7 +149,7 @@ TEST_F(TSFormTest, IsAHiddenFixedDialogLaidOutAsDesigned) {
     EXPECT_EQ(WindowText(Item(IDOK)), u"Ok");
     EXPECT_EQ(WindowText(Item(IDCANCEL)), u"Cancel");
     for (int id : {IDOK, IDCANCEL}) {
-        EXPECT_EQ(Style(Item(id)) & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON)) << "no default button";
+        EXPECT_EQ(StyleOf(Item(id)) & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON)) << "no default button";
     }
     for (int id : {static_cast<int>(ids::TSList), IDOK, IDCANCEL}) {
         LOGFONTW font = FontOf(Item(id));
@@ -410,14 +352,14 @@ class AboutFormTest : public DialogTest {
 };
 
 TEST_F(AboutFormTest, IsAHiddenDialogWithoutCaptionButtonsLaidOutAsDesigned) {
-    EXPECT_EQ(ClassName(dialog_), ids::kAboutFormClass);
+    EXPECT_EQ(ClassOf(dialog_), ids::kAboutFormClass);
     EXPECT_EQ(WindowText(dialog_), u"About");
     EXPECT_FALSE(IsWindowVisible(dialog_));
     EXPECT_EQ(GetWindow(dialog_, GW_OWNER), owner_);
-    DWORD style = Style(dialog_);
+    DWORD style = StyleOf(dialog_);
     EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
     EXPECT_FALSE(style & (WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
-    EXPECT_TRUE(ExStyle(dialog_) & WS_EX_DLGMODALFRAME);
+    EXPECT_TRUE(ExStyleOf(dialog_) & WS_EX_DLGMODALFRAME);
     ExpectClientSize(dialog_, 363, 208, dpi_);
 
     struct Label {
@@ -434,7 +376,7 @@ TEST_F(AboutFormTest, IsAHiddenDialogWithoutCaptionButtonsLaidOutAsDesigned) {
     for (const Label& label : labels) {
         HWND control = Item(label.id);
         ASSERT_NE(control, nullptr) << label.id;
-        EXPECT_EQ(Style(control) & SS_TYPEMASK, static_cast<DWORD>(SS_CENTER)) << label.id;
+        EXPECT_EQ(StyleOf(control) & SS_TYPEMASK, static_cast<DWORD>(SS_CENTER)) << label.id;
         ExpectBox(control, dialog_, label.box, dpi_, "label");
         LOGFONTW font = FontOf(control);
         EXPECT_STREQ(font.lfFaceName, L"Tahoma");
@@ -446,11 +388,11 @@ TEST_F(AboutFormTest, IsAHiddenDialogWithoutCaptionButtonsLaidOutAsDesigned) {
     EXPECT_NE(WindowText(Item(ids::AboutLabel2)).find(u"Tarnwick"), Text::npos);
     EXPECT_EQ(WindowText(Item(ids::AboutLabel3)), u"Tarnwick");
     EXPECT_EQ(WindowText(Item(ids::AboutLabel4)), MakerHost());
-    EXPECT_TRUE(Style(Item(ids::AboutLabel4)) & SS_NOTIFY);
+    EXPECT_TRUE(StyleOf(Item(ids::AboutLabel4)) & SS_NOTIFY);
 
     HWND ok = Item(IDOK);
     EXPECT_EQ(WindowText(ok), u"Ok");
-    EXPECT_EQ(Style(ok) & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(StyleOf(ok) & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
     ExpectBox(ok, dialog_, {113, 168, 137, 25}, dpi_, "OkBtn");
 }
 

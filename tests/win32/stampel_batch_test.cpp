@@ -20,6 +20,7 @@ namespace {
 using test_files::FromLinux;
 using test_files::ReadFileBytes;
 using test_files::TempFolder;
+using test_files::UniqueSuffix;
 using test_files::WriteFileBytes;
 
 // Lines without their ends; blank lines left out.
@@ -55,7 +56,7 @@ class StampelBatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         userTemp = TempFolder();
-        work = userTemp + u"batch test " + Utf8ToText(std::to_string(GetTickCount())) + u"\\";
+        work = userTemp + u"batch test " + UniqueSuffix() + u"\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(work), nullptr));
         signTool = work + u"sign tool.exe";
         ASSERT_TRUE(

@@ -1,5 +1,5 @@
 #pragma once
-// What a window shows, read the way the Windows-side tests compare it.
+// What a window shows and how it is styled, read the way the Windows-side tests compare it.
 
 #include <windows.h>
 
@@ -21,5 +21,9 @@ inline std::wstring ClassOf(HWND window) {
     GetClassNameW(window, buffer, 64);
     return buffer;
 }
+
+// The window's styles (WS_*, and the control's own in the low word) and extended styles.
+inline DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
+inline DWORD ExStyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)); }
 
 }  // namespace vellumor::test_windows

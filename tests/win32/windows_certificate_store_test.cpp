@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fakes.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
@@ -132,17 +133,6 @@ TEST_F(CertificateStoreTest, ShowsTheSystemDetailsOfAListedCertificate) {
         WindowsCertificateStore().ShowDetails(signing.thumbprint, StoreLocation::LocalMachine, nullptr).ok());
 }
 
-class RecordingBoxes : public MessageBoxes {
-  public:
-    std::vector<Text> shown;
-    void ShowError(const Text& message) override { shown.push_back(message); }
-    Answer Confirm(const Text& message) override {
-        shown.push_back(message);
-        return Answer::Cancel;
-    }
-    void ShowFailure(const Text& message) override { shown.push_back(message); }
-};
-
 // The whole way from the chosen certificate to SignTool: the signing run with the real
 // store and file system starts the real batch file, which starts a stand-in SignTool that
 // records the command line it received.
@@ -186,7 +176,7 @@ TEST_F(CertificateStoreTest, TheChosenThumbprintReachesSignTool) {
         values.certificate = c.choice;
         WindowsCommandProcessor processor;
         WindowsClipboard clipboard;
-        RecordingBoxes boxes;
+        testing::FakeMessageBoxes boxes;
         WindowsCertificateStore store;
         ASSERT_TRUE(SigningRun(files, processor, clipboard, boxes, store).Run(values));
         EXPECT_TRUE(boxes.shown.empty());
@@ -206,11 +196,12 @@ TEST_F(CertificateStoreTest, TheChosenThumbprintReachesSignTool) {
     values.certificate = StoreCertificate(user.thumbprint, StoreLocation::CurrentUser);
     WindowsCommandProcessor processor;
     WindowsClipboard clipboard;
-    RecordingBoxes boxes;
+    testing::FakeMessageBoxes boxes;
     WindowsCertificateStore store;
     EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes, store).Run(values));
-    EXPECT_EQ(boxes.shown,
-              std::vector<Text>{u"The chosen certificate is no longer in the certificate store"});
+    EXPECT_EQ(boxes.shown, (std::vector<testing::FakeMessageBoxes::Shown>{
+                               {testing::FakeMessageBoxes::Shown::Error,
+                                u"The chosen certificate is no longer in the certificate store"}}));
     Sleep(1000);
     EXPECT_EQ(ReadFileBytes(record), "");
 }

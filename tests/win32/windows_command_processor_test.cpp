@@ -19,13 +19,14 @@ using test_files::Arguments;
 using test_files::FromLinux;
 using test_files::ReadFileBytes;
 using test_files::TempFolder;
+using test_files::UniqueSuffix;
 using test_files::WriteFileBytes;
 
 class WindowsCommandProcessorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Spaces, an ampersand and brackets, as in the folder of an installed program.
-        work = TempFolder() + u"cmd test & co (" + Utf8ToText(std::to_string(GetTickCount())) + u")\\";
+        work = TempFolder() + u"cmd test & co (" + UniqueSuffix() + u")\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(work), nullptr));
         recorder = work + u"Stampel stand-in.exe";
         ASSERT_TRUE(

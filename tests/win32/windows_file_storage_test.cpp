@@ -179,8 +179,8 @@ TEST_F(WindowsFileStorageTest, ReadFailsForWhatIsNoReadableFile) {
 class LinkedProjectTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        linuxRoot_ =
-            std::string(VELLUMOR_BUILD_DIR) + "/tests/storage-links-" + std::to_string(GetTickCount());
+        linuxRoot_ = std::string(VELLUMOR_BUILD_DIR) + "/tests/storage-links-" +
+                     TextToUtf8(test_files::UniqueSuffix());
         root_ = u"Z:" + Utf8ToText(linuxRoot_) + u"\\";
         for (char16_t& unit : root_) unit = unit == u'/' ? u'\\' : unit;
         ASSERT_TRUE(CreateDirectoryW(Wide(root_), nullptr));

@@ -121,7 +121,7 @@ TEST(WindowsFileSystemFolderTest, ModuleFolderBeyondMaxPath) {
 class LinuxLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        linuxRoot = std::string(VELLUMOR_BUILD_DIR) + "/tests/links-" + std::to_string(GetTickCount());
+        linuxRoot = std::string(VELLUMOR_BUILD_DIR) + "/tests/links-" + TextToUtf8(UniqueSuffix());
         root = u"Z:" + Utf8ToText(linuxRoot);
         for (char16_t& unit : root) unit = unit == u'/' ? u'\\' : unit;
         root += u"\\";

@@ -31,6 +31,7 @@ using test_files::Lines;
 using test_files::ReadFileBytes;
 using test_files::SetVariable;
 using test_files::TempFolder;
+using test_files::UniqueSuffix;
 
 Text ClipboardText() {
     Text text;
@@ -52,7 +53,7 @@ class SigningThroughCmdTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Spaces, an ampersand and brackets in every path the command line carries.
-        work = TempFolder() + u"Sign test & co (" + Utf8ToText(std::to_string(GetTickCount())) + u")\\";
+        work = TempFolder() + u"Sign test & co (" + UniqueSuffix() + u")\\";
         ASSERT_TRUE(CreateDirectoryW(Wide(work), nullptr));
         ASSERT_TRUE(CreateDirectoryW(Wide(work + u"Signing Tools"), nullptr));
         signTool = work + u"Signing Tools\\sign tool.exe";

@@ -42,8 +42,9 @@
 // Signing end to end: give the program the stand-in SignTool (ToolPath(L"fake_signtool.exe"),
 // which records its command lines to the file named by VELLUMOR_FAKE_SIGNTOOL_RECORD) and
 // VELLUMOR_TEST_NO_PAUSE=1, so that a failed signing does not leave the batch file's console
-// waiting for a key; both go in LaunchOptions::environment and reach the batch files through
-// the program. See tests/tools/fake_signtool.cpp and resources/Stampel.bat for the rest.
+// waiting for a key; StandInSigningEnvironment(record) gives them for LaunchOptions::environment,
+// and they reach the batch files through the program. See tests/tools/fake_signtool.cpp and
+// resources/Stampel.bat for the rest.
 
 #include <windows.h>
 
@@ -298,6 +299,16 @@ struct LaunchOptions {
     std::wstring mainWindowClass = L"TMainForm";
     Duration startTimeout = kStartTimeout;
 };
+
+// The environment of a signing test: the stand-in SignTool records its command lines in
+// `record`, and a failed signing neither leaves a console waiting for a key nor waits long
+// before trying again.
+inline std::vector<std::pair<std::wstring, std::wstring>> StandInSigningEnvironment(
+    const std::wstring& record) {
+    return {{L"VELLUMOR_FAKE_SIGNTOOL_RECORD", record},
+            {L"VELLUMOR_TEST_NO_PAUSE", L"1"},
+            {L"VELLUMOR_TEST_RETRY_SECONDS", L"0"}};
+}
 
 // The program under test, started in a process of its own (and a job object, so that the
 // batch files and consoles it starts end with it), and its main window.
