@@ -8,6 +8,10 @@ bool IsTrimmable(char16_t unit) { return unit <= 0x20; }
 
 bool IsPathSeparator(char16_t unit) { return unit == u'\\' || unit == u':'; }
 
+char16_t AsciiUpper(char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+}
+
 char16_t AsciiLower(char16_t unit) { return (unit >= u'A' && unit <= u'Z') ? unit + (u'a' - u'A') : unit; }
 
 }  // namespace
@@ -38,6 +42,17 @@ bool IsYes(TextView value) {
         if (AsciiLower(value[i]) != kYes[i]) return false;
     }
     return true;
+}
+
+int CompareFoldingAscii(TextView a, TextView b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        // Folded to upper case, so that "_" and the like sort after the letters.
+        char16_t x = AsciiUpper(a[i]);
+        char16_t y = AsciiUpper(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
 }
 
 std::vector<Text> SplitLines(TextView text) {

@@ -28,6 +28,9 @@ Text YesNo(bool value);
 // True when the value equals "Yes", folding the case of ASCII letters only.
 bool IsYes(TextView value);
 
+// Orders two texts folding the case of ASCII letters only: negative, 0 or positive.
+int CompareFoldingAscii(TextView a, TextView b);
+
 // Splits at CR LF, a lone CR or a lone LF (LF followed by CR is two ends). A line end
 // after the last line adds no line; an empty text has no lines.
 std::vector<Text> SplitLines(TextView text);

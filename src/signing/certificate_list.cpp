@@ -6,18 +6,6 @@ namespace vellumor {
 
 namespace {
 
-char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
-
-int CompareFolded(TextView a, TextView b) {
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        char16_t x = FoldAscii(a[i]);
-        char16_t y = FoldAscii(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
 Text StoreName(StoreLocation store) {
     return store == StoreLocation::LocalMachine ? u"Local machine" : u"Current user";
 }
@@ -25,20 +13,20 @@ Text StoreName(StoreLocation store) {
 int CompareBy(CertificateColumn column, const CertificateInfo& a, const CertificateInfo& b) {
     switch (column) {
         case CertificateColumn::IssuedTo:
-            return CompareFolded(a.issuedTo, b.issuedTo);
+            return CompareFoldingAscii(a.issuedTo, b.issuedTo);
         case CertificateColumn::IssuedBy:
-            return CompareFolded(a.issuedBy, b.issuedBy);
+            return CompareFoldingAscii(a.issuedBy, b.issuedBy);
         case CertificateColumn::Expires:
             return a.expiryDate == b.expiryDate ? 0 : (a.expiryDate < b.expiryDate ? -1 : 1);
         case CertificateColumn::Thumbprint:
-            return CompareFolded(a.thumbprint, b.thumbprint);
+            return CompareFoldingAscii(a.thumbprint, b.thumbprint);
         case CertificateColumn::Store:
-            return CompareFolded(StoreName(a.store), StoreName(b.store));
+            return CompareFoldingAscii(StoreName(a.store), StoreName(b.store));
     }
     return 0;
 }
 
-bool SameThumbprint(TextView a, TextView b) { return CompareFolded(a, b) == 0; }
+bool SameThumbprint(TextView a, TextView b) { return CompareFoldingAscii(a, b) == 0; }
 
 }  // namespace
 
@@ -50,11 +38,6 @@ std::array<Text, kCertificateColumnCount> CertificateRowTexts(const CertificateI
     return {certificate.issuedTo, certificate.issuedBy,
             certificate.expired ? certificate.expires + u" (expired)" : certificate.expires,
             certificate.thumbprint, StoreName(certificate.store)};
-}
-
-CertificateSort CertificateSort::AfterClickOn(CertificateColumn clicked) const {
-    if (clicked == column) return {column, !ascending};
-    return {clicked, true};
 }
 
 void SortCertificates(std::vector<CertificateInfo>& certificates, CertificateSort sort) {

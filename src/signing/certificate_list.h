@@ -9,6 +9,7 @@
 
 #include "platform/certificate_store.h"
 #include "signing/certificate_choice.h"
+#include "signing/column_sort.h"
 
 namespace vellumor {
 
@@ -21,14 +22,7 @@ std::array<Text, kCertificateColumnCount> CertificateColumnTitles();
 // One row's texts, in column order; an expired certificate says so beside its date.
 std::array<Text, kCertificateColumnCount> CertificateRowTexts(const CertificateInfo& certificate);
 
-// The list's sort order: a click on the column it is sorted by turns the order round, a
-// click on another column sorts by that one, ascending.
-struct CertificateSort {
-    CertificateColumn column = CertificateColumn::IssuedTo;
-    bool ascending = true;
-
-    CertificateSort AfterClickOn(CertificateColumn clicked) const;
-};
+using CertificateSort = ColumnSort<CertificateColumn>;
 
 // Sorts by the column (dates by date, texts ignoring ASCII letter case); rows that tie keep
 // their order.

@@ -1,0 +1,201 @@
+#include "signing/signature_table.h"
+
+#include <algorithm>
+
+namespace vellumor {
+
+namespace {
+
+// What the system's verification answers, as far as the rules tell them apart.
+constexpr uint32_t kNoSignature = 0x800B0100;         // TRUST_E_NOSIGNATURE
+constexpr uint32_t kBadDigest = 0x80096010;           // TRUST_E_BAD_DIGEST
+constexpr uint32_t kHashMismatch = 0x80091007;        // CRYPT_E_HASH_VALUE
+constexpr uint32_t kSubjectFormUnknown = 0x800B0003;  // TRUST_E_SUBJECT_FORM_UNKNOWN
+constexpr uint32_t kExpired = 0x800B0101;             // CERT_E_EXPIRED
+// Revocation could not be checked because the list is not in the cache and the check may
+// not fetch it.
+constexpr uint32_t kNoRevocationCheck = 0x80092012;  // CRYPT_E_NO_REVOCATION_CHECK
+constexpr uint32_t kRevocationOffline = 0x80092013;  // CRYPT_E_REVOCATION_OFFLINE
+constexpr uint32_t kRevocationFailure = 0x800B010E;  // CERT_E_REVOCATION_FAILURE
+
+bool IsFileError(uint32_t code) {
+    // A system error code (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION...)
+    // as such or as an HRESULT of the Win32 facility.
+    return code < 0x10000 || (code & 0xFFFF0000u) == 0x80070000u;
+}
+
+Text Plural(size_t count, TextView one, TextView many) {
+    return Utf8ToText(std::to_string(count)) + u" " + Text(count == 1 ? one : many);
+}
+
+// The words of the summary for each result, in the summary's order.
+struct SummaryWords {
+    SignatureResult result;
+    const char16_t* words;
+};
+constexpr SummaryWords kSummaryWords[] = {
+    {SignatureResult::Signed, u"signed"},
+    {SignatureResult::SignedNoTimestamp, u"signed without a timestamp"},
+    {SignatureResult::NotSigned, u"not signed"},
+    {SignatureResult::ChangedAfterSigning, u"changed after signing"},
+    {SignatureResult::NotTrusted, u"not trusted"},
+    {SignatureResult::CertificateExpired, u"with an expired certificate"},
+    {SignatureResult::CannotBeSigned, u"cannot be signed"},
+    {SignatureResult::CannotOpen, u"could not be opened"},
+};
+
+template <typename T>
+int CompareValues(const std::optional<T>& a, const std::optional<T>& b) {
+    // Rows without a value come first when ascending.
+    if (a == b) return 0;
+    return a < b ? -1 : 1;
+}
+
+int CompareBy(SignatureColumn column, const SignatureRow& a, const SignatureRow& b) {
+    const SignatureCheck none;
+    const SignatureCheck& x = a.check ? *a.check : none;
+    const SignatureCheck& y = b.check ? *b.check : none;
+    switch (column) {
+        case SignatureColumn::Expires:
+            return CompareValues(x.expiryDate, y.expiryDate);
+        case SignatureColumn::Timestamp:
+            return CompareValues(x.timestamp, y.timestamp);
+        default: {
+            const size_t index = static_cast<size_t>(column);
+            return CompareFoldingAscii(SignatureRowTexts(a)[index], SignatureRowTexts(b)[index]);
+        }
+    }
+}
+
+// A value of the copied table: tabs and line ends inside it would shift the columns.
+Text TableCell(TextView text) {
+    Text cell(text);
+    std::replace_if(cell.begin(), cell.end(), [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; },
+                    u' ');
+    return cell;
+}
+
+}  // namespace
+
+SignatureResult ResultOf(const SignatureCheck& check) {
+    if (!check.opened) return SignatureResult::CannotOpen;
+    if (SignatureVerifies(check)) {
+        return check.timestamp ? SignatureResult::Signed : SignatureResult::SignedNoTimestamp;
+    }
+    switch (check.code) {
+        case kNoSignature:
+            return SignatureResult::NotSigned;
+        case kBadDigest:
+        case kHashMismatch:
+            return SignatureResult::ChangedAfterSigning;
+        case kSubjectFormUnknown:
+            return SignatureResult::CannotBeSigned;
+        case kExpired:
+            return SignatureResult::CertificateExpired;
+        default:
+            return IsFileError(check.code) ? SignatureResult::CannotOpen : SignatureResult::NotTrusted;
+    }
+}
+
+Text ResultText(SignatureResult result) {
+    switch (result) {
+        case SignatureResult::Checking:
+            return u"Checking...";
+        case SignatureResult::Signed:
+            return u"Signed";
+        case SignatureResult::SignedNoTimestamp:
+            return u"Signed, no timestamp";
+        case SignatureResult::NotSigned:
+            return u"Not signed";
+        case SignatureResult::ChangedAfterSigning:
+            return u"Changed after signing";
+        case SignatureResult::NotTrusted:
+            return u"Not trusted";
+        case SignatureResult::CertificateExpired:
+            return u"Certificate expired";
+        case SignatureResult::CannotBeSigned:
+            return u"Cannot be signed";
+        case SignatureResult::CannotOpen:
+            return u"Cannot open the file";
+    }
+    return Text();
+}
+
+bool SignatureVerifies(const SignatureCheck& check) {
+    if (!check.opened) return false;
+    return check.code == 0 || check.code == kNoRevocationCheck || check.code == kRevocationOffline ||
+           check.code == kRevocationFailure;
+}
+
+std::array<Text, kSignatureColumnCount> SignatureColumnTitles() {
+    return {u"File", u"Result", u"Signed by", u"Issued by", u"Expires", u"Timestamp", u"Digest"};
+}
+
+std::array<Text, kSignatureColumnCount> SignatureRowTexts(const SignatureRow& row) {
+    std::array<Text, kSignatureColumnCount> texts;
+    texts[0] = FileNamePart(row.path);
+    texts[1] = ResultText(row.result());
+    if (!row.check || !row.check->opened) return texts;
+    const SignatureCheck& check = *row.check;
+    texts[2] = check.signedBy;
+    texts[3] = check.issuedBy;
+    texts[4] = check.expires;
+    texts[5] = check.timestamp ? check.timestampText : Text();
+    for (const Text& digest : check.digests) texts[6] += (texts[6].empty() ? u"" : u", ") + digest;
+    return texts;
+}
+
+std::vector<size_t> SortedRowOrder(const std::vector<SignatureRow>& rows, SignatureSort sort) {
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        int compared = CompareBy(sort.column, rows[a], rows[b]);
+        return sort.ascending ? compared < 0 : compared > 0;
+    });
+    return order;
+}
+
+Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<size_t> selected) {
+    if (selected && *selected < rows.size()) {
+        const SignatureRow& row = rows[*selected];
+        const SignatureResult result = row.result();
+        if ((result == SignatureResult::NotTrusted || result == SignatureResult::CannotOpen) &&
+            !row.check->reason.empty()) {
+            return FileNamePart(row.path) + u": " + row.check->reason;
+        }
+    }
+    if (rows.empty()) return u"No files to check";
+    const size_t checked = static_cast<size_t>(
+        std::count_if(rows.begin(), rows.end(), [](const SignatureRow& row) { return row.check.has_value(); }));
+    if (checked < rows.size()) {
+        return u"Checked " + Utf8ToText(std::to_string(checked)) + u" of " + Plural(rows.size(), u"file", u"files");
+    }
+    Text summary = Plural(rows.size(), u"file", u"files") + u":";
+    bool first = true;
+    for (const SummaryWords& words : kSummaryWords) {
+        const size_t count = static_cast<size_t>(std::count_if(
+            rows.begin(), rows.end(), [&](const SignatureRow& row) { return row.result() == words.result; }));
+        if (count == 0) continue;
+        summary += (first ? u" " : u", ") + Utf8ToText(std::to_string(count)) + u" " + words.words;
+        first = false;
+    }
+    return summary;
+}
+
+Text SignatureTableText(const std::vector<SignatureRow>& rows, const std::vector<size_t>& order) {
+    auto line = [](const std::array<Text, kSignatureColumnCount>& cells) {
+        Text text;
+        for (size_t i = 0; i < cells.size(); ++i) text += (i ? u"\t" : u"") + TableCell(cells[i]);
+        return text + u"\r\n";
+    };
+    Text table = line(SignatureColumnTitles());
+    for (size_t index : order) {
+        if (index >= rows.size()) continue;
+        std::array<Text, kSignatureColumnCount> cells = SignatureRowTexts(rows[index]);
+        cells[0] = rows[index].path;
+        table += line(cells);
+    }
+    return table;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,68 @@
+#pragma once
+// The rules of the Signatures window: what the system's verdict on a file means for the
+// user, what each column shows, the order a column click sorts the rows in, the status line
+// and the text "Copy" puts on the clipboard.
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/signature_checker.h"
+#include "signing/column_sort.h"
+
+namespace vellumor {
+
+enum class SignatureResult {
+    Checking,             // not checked yet
+    Signed,               // verifies and carries a timestamp
+    SignedNoTimestamp,    // verifies, without a timestamp
+    NotSigned,            // carries no signature
+    ChangedAfterSigning,  // the file's digest no longer matches its signature
+    NotTrusted,           // the certificate chain fails: untrusted root, revoked, distrusted...
+    CertificateExpired,   // the signer's certificate has expired and nothing timestamped it
+    CannotBeSigned,       // not a kind of file that can carry a signature
+    CannotOpen,           // missing, locked, access denied
+};
+
+SignatureResult ResultOf(const SignatureCheck& check);
+// The result as the Result column shows it.
+Text ResultText(SignatureResult result);
+
+// Whether the system vouches for the file's primary signature. A revocation list that is not
+// in the cache does not count against it: the check never goes to the network.
+bool SignatureVerifies(const SignatureCheck& check);
+
+enum class SignatureColumn { File = 0, Result, SignedBy, IssuedBy, Expires, Timestamp, Digest };
+inline constexpr size_t kSignatureColumnCount = 7;
+
+// The column headings, in column order.
+std::array<Text, kSignatureColumnCount> SignatureColumnTitles();
+
+// One file of the list and, once it has been checked, what the check found.
+struct SignatureRow {
+    Text path;
+    std::optional<SignatureCheck> check;
+
+    SignatureResult result() const { return check ? ResultOf(*check) : SignatureResult::Checking; }
+};
+
+// One row's texts, in column order; the File column shows the file's name.
+std::array<Text, kSignatureColumnCount> SignatureRowTexts(const SignatureRow& row);
+
+using SignatureSort = ColumnSort<SignatureColumn>;
+
+// The rows' indices in the order the sort shows them: dates and times by their value, texts
+// ignoring ASCII letter case; rows that tie keep their order.
+std::vector<size_t> SortedRowOrder(const std::vector<SignatureRow>& rows, SignatureSort sort);
+
+// The line under the list: the selected row's reason where its result has one (not trusted,
+// cannot be opened), otherwise how far the check has got, and once every row is checked a
+// summary: "40 files: 38 signed, 1 not signed, 1 changed after signing".
+Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<size_t> selected);
+
+// The table as "Copy" puts it on the clipboard: a header row, then the rows in the order
+// shown, columns separated by tabs and rows ended by CR LF. The File column holds the full
+// path, so that two files of the same name stay apart.
+Text SignatureTableText(const std::vector<SignatureRow>& rows, const std::vector<size_t>& order);
+
+}  // namespace vellumor

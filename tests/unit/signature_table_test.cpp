@@ -1,0 +1,133 @@
+#include "signing/signature_table.h"
+
+#include <gtest/gtest.h>
+
+namespace vellumor {
+namespace {
+
+SignatureCheck Verdict(uint32_t code, bool timestamped = false) {
+    SignatureCheck check;
+    check.code = code;
+    if (timestamped) {
+        check.timestamp = SignatureTime{2026, 12, 1, 9, 30, 0};
+        check.timestampText = u"01/12/2026 09:30";
+    }
+    return check;
+}
+
+SignatureCheck Unopened(uint32_t code, Text reason) {
+    SignatureCheck check;
+    check.opened = false;
+    check.code = code;
+    check.reason = std::move(reason);
+    return check;
+}
+
+TEST(SignatureResultTest, TheSystemsAnswerBecomesTheResult) {
+    struct Case {
+        SignatureCheck check;
+        SignatureResult result;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {Verdict(0, true), SignatureResult::Signed, u"Signed"},
+        {Verdict(0), SignatureResult::SignedNoTimestamp, u"Signed, no timestamp"},
+        // Offline, a revocation list that is not cached counts neither way.
+        {Verdict(0x80092013, true), SignatureResult::Signed, u"Signed"},
+        {Verdict(0x80092012), SignatureResult::SignedNoTimestamp, u"Signed, no timestamp"},
+        {Verdict(0x800B0100), SignatureResult::NotSigned, u"Not signed"},
+        {Verdict(0x80096010), SignatureResult::ChangedAfterSigning, u"Changed after signing"},
+        {Verdict(0x800B0109), SignatureResult::NotTrusted, u"Not trusted"},  // untrusted root
+        {Verdict(0x80092010), SignatureResult::NotTrusted, u"Not trusted"},  // revoked
+        {Verdict(0x800B0111), SignatureResult::NotTrusted, u"Not trusted"},  // explicitly distrusted
+        {Verdict(0x800B0101), SignatureResult::CertificateExpired, u"Certificate expired"},
+        {Verdict(0x800B0003), SignatureResult::CannotBeSigned, u"Cannot be signed"},
+        {Verdict(0x80070020), SignatureResult::CannotOpen, u"Cannot open the file"},
+        {Unopened(2, u"The system cannot find the file specified."), SignatureResult::CannotOpen,
+         u"Cannot open the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check.code);
+        EXPECT_EQ(ResultOf(c.check), c.result);
+        EXPECT_EQ(ResultText(c.result), c.text);
+        EXPECT_EQ(SignatureVerifies(c.check),
+                  c.result == SignatureResult::Signed || c.result == SignatureResult::SignedNoTimestamp);
+    }
+    EXPECT_EQ(ResultText(SignatureResult::Checking), u"Checking...");
+}
+
+TEST(SignatureRowTextsTest, ShowEveryColumnWithTheDigestsPrimaryFirst) {
+    SignatureCheck check = Verdict(0, true);
+    check.signedBy = u"Tarnwick Ltd";
+    check.issuedBy = u"Test CA";
+    check.expires = u"01/03/2027";
+    check.digests = {u"SHA1", u"SHA256"};
+    SignatureRow row{u"C:\\out\\setup.exe", check};
+    EXPECT_EQ(SignatureRowTexts(row), (std::array<Text, kSignatureColumnCount>{
+                                          u"setup.exe", u"Signed", u"Tarnwick Ltd", u"Test CA", u"01/03/2027",
+                                          u"01/12/2026 09:30", u"SHA1, SHA256"}));
+    EXPECT_EQ(SignatureColumnTitles(),
+              (std::array<Text, kSignatureColumnCount>{u"File", u"Result", u"Signed by", u"Issued by", u"Expires",
+                                                       u"Timestamp", u"Digest"}));
+
+    // A row waiting for its check, and a file that could not be opened, show only what is known.
+    EXPECT_EQ(SignatureRowTexts({u"C:\\a.exe", std::nullopt}),
+              (std::array<Text, kSignatureColumnCount>{u"a.exe", u"Checking..."}));
+    EXPECT_EQ(SignatureRowTexts({u"C:\\b.exe", Unopened(32, u"In use.")}),
+              (std::array<Text, kSignatureColumnCount>{u"b.exe", u"Cannot open the file"}));
+}
+
+TEST(SignatureSortTest, SortsByTextIgnoringCaseAndByTimeWithTiesInListOrder) {
+    SignatureCheck early = Verdict(0, true);
+    SignatureCheck late = Verdict(0, true);
+    late.timestamp->year = 2027;
+    const std::vector<SignatureRow> rows = {
+        {u"C:\\b.exe", late}, {u"C:\\A.exe", Verdict(0x800B0100)}, {u"C:\\c.exe", early}, {u"C:\\a.exe", early}};
+
+    EXPECT_EQ(SortedRowOrder(rows, {SignatureColumn::File, true}), (std::vector<size_t>{1, 3, 0, 2}));
+    EXPECT_EQ(SortedRowOrder(rows, {SignatureColumn::File, false}), (std::vector<size_t>{2, 0, 1, 3}));
+    // No timestamp sorts first; the two early ones keep their order.
+    EXPECT_EQ(SortedRowOrder(rows, {SignatureColumn::Timestamp, true}), (std::vector<size_t>{1, 2, 3, 0}));
+    EXPECT_EQ(SortedRowOrder(rows, {SignatureColumn::Result, true}), (std::vector<size_t>{1, 0, 2, 3}));
+}
+
+TEST(SignatureStatusLineTest, ProgressThenSummaryAndTheSelectedRowsReason) {
+    std::vector<SignatureRow> rows = {{u"C:\\a.exe", Verdict(0, true)},
+                                      {u"C:\\b.exe", std::nullopt},
+                                      {u"C:\\c.exe", std::nullopt}};
+    EXPECT_EQ(SignatureStatusLine(rows, std::nullopt), u"Checked 1 of 3 files");
+
+    rows[1].check = Verdict(0x800B0100);
+    rows[2].check = Verdict(0x80096010);
+    EXPECT_EQ(SignatureStatusLine(rows, std::nullopt), u"3 files: 1 signed, 1 not signed, 1 changed after signing");
+    rows.push_back({u"C:\\d.exe", Verdict(0, true)});
+    EXPECT_EQ(SignatureStatusLine(rows, 0), u"4 files: 2 signed, 1 not signed, 1 changed after signing");
+
+    // A row whose result has a reason shows it while selected.
+    SignatureCheck untrusted = Verdict(0x800B0109);
+    untrusted.reason = u"A certificate chain terminated in a root certificate which is not trusted.";
+    rows[3].check = untrusted;
+    EXPECT_EQ(SignatureStatusLine(rows, 3),
+              u"d.exe: A certificate chain terminated in a root certificate which is not trusted.");
+    rows[3].check = Unopened(5, u"Access is denied.");
+    EXPECT_EQ(SignatureStatusLine(rows, 3), u"d.exe: Access is denied.");
+    EXPECT_EQ(SignatureStatusLine(rows, std::nullopt),
+              u"4 files: 1 signed, 1 not signed, 1 changed after signing, 1 could not be opened");
+
+    EXPECT_EQ(SignatureStatusLine({{u"C:\\a.exe", Verdict(0)}}, std::nullopt), u"1 file: 1 signed without a timestamp");
+    EXPECT_EQ(SignatureStatusLine({}, std::nullopt), u"No files to check");
+}
+
+TEST(SignatureTableTextTest, HeaderThenRowsAsShownWithFullPathsAndNoStrayTabs) {
+    SignatureCheck check = Verdict(0, true);
+    check.signedBy = u"Odd\tName";
+    check.digests = {u"SHA256"};
+    const std::vector<SignatureRow> rows = {{u"C:\\x\\a.exe", check}, {u"C:\\y\\b.exe", Verdict(0x800B0100)}};
+    EXPECT_EQ(SignatureTableText(rows, {1, 0}),
+              u"File\tResult\tSigned by\tIssued by\tExpires\tTimestamp\tDigest\r\n"
+              u"C:\\y\\b.exe\tNot signed\t\t\t\t\t\r\n"
+              u"C:\\x\\a.exe\tSigned\tOdd Name\t\t\t01/12/2026 09:30\tSHA256\r\n");
+}
+
+}  // namespace
+}  // namespace vellumor
