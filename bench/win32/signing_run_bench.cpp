@@ -48,9 +48,14 @@ class CountingProcessor : public CommandProcessor {
         ++started;
         return real_.Start(commandLine);
     }
-    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure) override {
+    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure,
+                              std::function<void()> ended) override {
         started += static_cast<int>(commandLines.size());
-        return real_.StartOneAfterAnother(std::move(commandLines), std::move(laterFailure));
+        return real_.StartOneAfterAnother(std::move(commandLines), std::move(laterFailure), std::move(ended));
+    }
+    size_t StartSideBySide(const std::vector<Text>& commandLines, std::function<void()> ended) override {
+        started += static_cast<int>(commandLines.size());
+        return real_.StartSideBySide(commandLines, std::move(ended));
     }
 
   private:

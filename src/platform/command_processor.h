@@ -23,7 +23,16 @@ class CommandProcessor {
     // over go on being started after the program's windows have closed: the process lives on
     // until the last one has started. When a later line cannot be started, none after it is,
     // and laterFailure is called on the calling thread while its windows still exist.
-    virtual bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure) = 0;
+    // When `ended` is given, it is called on the calling thread once the last line's process
+    // has ended, or after a later line could not be started.
+    virtual bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure,
+                                      std::function<void()> ended = {}) = 0;
+
+    // Starts every command line at once, each as Start does, up to the first that cannot be
+    // started, and returns how many started. When `ended` is given and some started, it is
+    // called on the calling thread once all of their processes have ended. Without `ended`
+    // nothing waits for them.
+    virtual size_t StartSideBySide(const std::vector<Text>& commandLines, std::function<void()> ended) = 0;
 };
 
 }  // namespace vellumor

@@ -188,6 +188,7 @@ ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtectio
     values.resultMsg = yes(k::kResultVerbose) ? ResultMessage::Verbose : ResultMessage::Normal;
     values.certificate = CertificateFromIndex(index);
     values.oneRun = yes(k::kOneRun);
+    values.checkSignatures = yes(k::kCheckSignatures);
     // Each entry found is a distinct key of the index, so there are never more of them than
     // keys; the bound keeps that true even for a comparison that equated two numbers.
     Text key(project_keys::kFilePrefix);
@@ -253,6 +254,7 @@ Text ProjectFileText(const ProjectValues& values, TextView passwordValue) {
     // Keys newer than the format are left out at their default, so that a project that does
     // not use them is saved byte for byte as before and older readers see nothing new.
     if (values.oneRun) add(k::kOneRun, YesNo(true));
+    if (values.checkSignatures) add(k::kCheckSignatures, YesNo(true));
     return text;
 }
 

@@ -38,6 +38,7 @@ inline constexpr TextView kCertificateStore = u"CertificateStore";  // "CurrentU
 inline constexpr TextView kSigningLibrary = u"SigningLibrary";
 inline constexpr TextView kSigningMetadata = u"SigningMetadata";
 inline constexpr TextView kOneRun = u"OneRun";  // written only when on
+inline constexpr TextView kCheckSignatures = u"CheckSignatures";  // written only when on
 }  // namespace project_keys
 
 // "File" followed by n in decimal, without leading zeros.

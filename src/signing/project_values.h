@@ -37,6 +37,9 @@ struct ProjectValues {
     // SignTool gets every file in one run (or as few runs as one command line allows)
     // instead of one run per file.
     bool oneRun = false;
+    // Once the batch runs of a Sign Files click have ended, their files' signatures are checked
+    // and shown.
+    bool checkSignatures = false;
 
     bool operator==(const ProjectValues&) const = default;
 };

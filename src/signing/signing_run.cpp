@@ -73,28 +73,31 @@ bool SigningRun::Run(const ProjectValues& values) {
         }
     }
 
-    return values.oneRun ? StartOneRun(commandLines.lines, batchPath)
-                         : StartPerFile(commandLines.lines, batchPath);
+    // Only a project that checks its signatures after signing has the runs waited for.
+    std::function<void()> ended;
+    if (values.checkSignatures && runsEnded_) ended = [listener = runsEnded_, values] { listener(values); };
+    return values.oneRun ? StartOneRun(commandLines.lines, batchPath, std::move(ended))
+                         : StartPerFile(commandLines.lines, batchPath, std::move(ended));
 }
 
-bool SigningRun::StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath) {
-    // One console window per file; they run side by side and are never waited for.
-    for (const Text& commandLine : commandLines) {
-        if (!commandProcessor_.Start(commandLine)) {
-            boxes_.ShowError(u"Error running " + batchPath);
-            return false;
-        }
+bool SigningRun::StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath,
+                              std::function<void()> ended) {
+    // One console window per file; they run side by side.
+    if (commandProcessor_.StartSideBySide(commandLines, std::move(ended)) < commandLines.size()) {
+        boxes_.ShowError(u"Error running " + batchPath);
+        return false;
     }
     return true;
 }
 
-bool SigningRun::StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath) {
+bool SigningRun::StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath,
+                             std::function<void()> ended) {
     // Runs of one job one after another: two at once would ask for a token's PIN twice and
     // send the timestamp service twice the requests.
     // A later run fails long after this call has returned: the message boxes live as long as
     // the program, this object need not.
     auto reportFailure = [&boxes = boxes_, batchPath] { boxes.ShowError(u"Error running " + batchPath); };
-    if (!commandProcessor_.StartOneAfterAnother(commandLines, reportFailure)) {
+    if (!commandProcessor_.StartOneAfterAnother(commandLines, reportFailure, std::move(ended))) {
         reportFailure();
         return false;
     }

@@ -5,6 +5,7 @@
 // file, or once for all files ("Sign All Files in One Run"). The first problem ends the run
 // with one error box.
 
+#include <functional>
 #include <vector>
 
 #include "platform/certificate_store.h"
@@ -30,15 +31,21 @@ class SigningRun {
     // run was started; the runs after it start on their own, one after another).
     bool Run(const ProjectValues& values);
 
+    // Told, with the values of the click, once every batch run that one Sign Files click
+    // started has ended, when the project asks for its files' signatures to be checked then.
+    using RunsEnded = std::function<void(const ProjectValues& values)>;
+    void OnRunsEnded(RunsEnded listener) { runsEnded_ = std::move(listener); }
+
   private:
-    bool StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath);
-    bool StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath);
+    bool StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath, std::function<void()> ended);
+    bool StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath, std::function<void()> ended);
 
     FileSystem& files_;
     CommandProcessor& commandProcessor_;
     Clipboard& clipboard_;
     MessageBoxes& boxes_;
     CertificateStore& certificates_;
+    RunsEnded runsEnded_;
 };
 
 }  // namespace vellumor

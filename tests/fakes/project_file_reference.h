@@ -80,6 +80,7 @@ inline ProjectValues ReferenceParse(std::string_view bytes, TextCodec& codec, Lo
         values.certificate.metadataFile = lookUp.Value(u"SigningMetadata");
     }
     values.oneRun = IsYes(lookUp.Value(u"OneRun"));
+    values.checkSignatures = IsYes(lookUp.Value(u"CheckSignatures"));
     return values;
 }
 

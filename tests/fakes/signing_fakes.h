@@ -40,6 +40,9 @@ class FakeCommandProcessor : public CommandProcessor {
     // Each chain as it was handed over, and what it would report of a later failure.
     std::vector<std::vector<Text>> chains;
     std::vector<std::function<void()>> laterFailures;
+    // What each start (side by side or one after another) would be told when all its
+    // processes have ended; empty where nothing waits. The test plays the ends.
+    std::vector<std::function<void()>> ends;
 
     bool Start(const Text& commandLine) override {
         started.push_back(commandLine);
@@ -50,10 +53,20 @@ class FakeCommandProcessor : public CommandProcessor {
     }
 
     // Only the first line of a chain is started here; the test plays the rest.
-    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure) override {
+    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure,
+                              std::function<void()> ended) override {
         chains.push_back(commandLines);
         laterFailures.push_back(std::move(laterFailure));
-        return commandLines.empty() || Start(commandLines.front());
+        const bool first = commandLines.empty() || Start(commandLines.front());
+        if (first) ends.push_back(std::move(ended));
+        return first;
+    }
+
+    size_t StartSideBySide(const std::vector<Text>& commandLines, std::function<void()> ended) override {
+        size_t count = 0;
+        while (count < commandLines.size() && Start(commandLines[count])) ++count;
+        if (count > 0) ends.push_back(std::move(ended));
+        return count;
     }
 };
 

@@ -187,7 +187,8 @@ class YesRuleTest : public ::testing::TestWithParam<YesCase> {};
 
 TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
     for (const char16_t* key : {u"TimeStampRFC3161", u"TimeStampSHA256", u"ClipPassword",
-                                u"SignatureAppended", u"SignatureSHA256", u"ResultVerbose", u"OneRun"}) {
+                                u"SignatureAppended", u"SignatureSHA256", u"ResultVerbose", u"OneRun",
+                                u"CheckSignatures"}) {
         ProjectValues values = Parse(Text(key) + u"=" + GetParam().value + u"\r\n");
         bool all[] = {values.rfc3161,
                       values.timeStampSha256,
@@ -195,7 +196,8 @@ TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
                       values.sigPlace == SignaturePlacement::Appended,
                       values.sigHash == SignatureHash::Sha256,
                       values.resultMsg == ResultMessage::Verbose,
-                      values.oneRun};
+                      values.oneRun,
+                      values.checkSignatures};
         int set = 0;
         for (bool one : all) set += one;
         EXPECT_EQ(set, GetParam().checked ? 1 : 0) << TextToUtf8(key);
@@ -282,17 +284,22 @@ TEST(ComposeProjectFileTest, WritesTheKeysInOrderWithCrLfAfterEveryLine) {
     EXPECT_EQ(protection.protectCalls, 0);  // an empty password is an empty value
 }
 
-TEST(ComposeProjectFileTest, OneRunIsALineAfterResultVerboseOnlyWhenOn) {
+TEST(ComposeProjectFileTest, AddedOptionsAreLinesAfterResultVerboseOnlyWhenOn) {
     testing::FakeTextCodec codec;
     testing::FakeDataProtection protection;
     ProjectValues values = Sample();
-    ASSERT_FALSE(values.oneRun);
+    ASSERT_FALSE(values.oneRun || values.checkSignatures);
     const std::optional<std::string> off = ComposeProjectFile(values, codec, protection);
+    values.checkSignatures = true;
+    const std::optional<std::string> checkOnly = ComposeProjectFile(values, codec, protection);
     values.oneRun = true;
-    const std::optional<std::string> on = ComposeProjectFile(values, codec, protection);
-    ASSERT_TRUE(off && on);
-    EXPECT_EQ(off->find("OneRun"), std::string::npos);  // byte for byte what a project without it was
-    EXPECT_EQ(*on, *off + "OneRun=Yes\r\n");
+    const std::optional<std::string> both = ComposeProjectFile(values, codec, protection);
+    ASSERT_TRUE(off && checkOnly && both);
+    // Byte for byte what a project without them was.
+    EXPECT_EQ(off->find("OneRun"), std::string::npos);
+    EXPECT_EQ(off->find("CheckSignatures"), std::string::npos);
+    EXPECT_EQ(*checkOnly, *off + "CheckSignatures=Yes\r\n");
+    EXPECT_EQ(*both, *off + "OneRun=Yes\r\nCheckSignatures=Yes\r\n");
 }
 
 TEST(ComposeProjectFileTest, RefusesToWriteWhenThePasswordCannotBeProtected) {
@@ -320,6 +327,7 @@ ProjectValues WithEverything(Text extra) {
     values.clipPassword = true;
     values.resultMsg = ResultMessage::Verbose;
     values.oneRun = true;
+    values.checkSignatures = true;
     values.programTitle += extra;
     values.files.push_back(u"D:\\dup.exe");
     values.files.push_back(u"D:\\dup.exe");

@@ -215,6 +215,31 @@ TEST_F(SigningRunTest, OneRunReportsAFailedStartWhenItHappens) {
     EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Error running " + kBatch}}));
 }
 
+TEST_F(SigningRunTest, TheEndOfTheRunsIsToldOnlyWhenTheProjectChecksSignaturesAfterSigning) {
+    for (bool oneRun : {false, true}) {
+        SCOPED_TRACE(oneRun ? "one run" : "per file");
+        processor = FakeCommandProcessor();
+        values.oneRun = oneRun;
+        SigningRun run(fs, processor, clipboard, boxes, certificates);
+        std::vector<std::vector<Text>> told;
+        run.OnRunsEnded([&](const ProjectValues& ended) { told.push_back(ended.files); });
+
+        values.checkSignatures = false;
+        EXPECT_TRUE(run.Run(values));
+        ASSERT_EQ(processor.ends.size(), 1u);
+        EXPECT_FALSE(processor.ends[0]);  // nothing waits for the runs
+
+        values.checkSignatures = true;
+        EXPECT_TRUE(run.Run(values));
+        ASSERT_EQ(processor.ends.size(), 2u);
+        ASSERT_TRUE(processor.ends[1]);
+        EXPECT_TRUE(told.empty());  // not before the runs have ended
+        processor.ends[1]();
+        EXPECT_EQ(told, (std::vector<std::vector<Text>>{values.files}));
+        EXPECT_EQ(processor.started.size(), oneRun ? 2u : 6u);
+    }
+}
+
 TEST_F(SigningRunTest, OneRunRefusesAFileTooLongForALineOfItsOwn) {
     values.oneRun = true;
     const Text tooLong = u"C:\\" + Text(kCommandProcessorLineLimit, u'x') + u".exe";

@@ -8,7 +8,7 @@ namespace vellumor::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"VellumorRunChains";
-constexpr UINT kFailuresWaiting = WM_APP + 1;
+constexpr UINT kReportsWaiting = WM_APP + 1;
 
 HINSTANCE ThisModule() {
     HMODULE module = nullptr;
@@ -21,33 +21,65 @@ HINSTANCE ThisModule() {
 
 struct RunChains::Chain {
     RunChains* owner;
-    std::vector<Text> lines;
+    std::vector<Text> lines;  // the first one is running already
     std::function<void()> laterFailure;
-    UniqueKernelHandle running;  // the process of the line started last
+    std::function<void()> ended;
+    std::vector<UniqueKernelHandle> running;  // the processes started last
 };
 
+RunChains::RunChains(Starter start)
+    : start_(std::move(start)), quitting_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
 RunChains::~RunChains() {
+    if (quitting_.valid()) SetEvent(quitting_.get());
     for (UniqueKernelHandle& waiter : waiters_) WaitForSingleObject(waiter.get(), INFINITE);
     waiters_.clear();
     if (window_) DestroyWindow(window_);
 }
 
-bool RunChains::Start(std::vector<Text> commandLines, std::function<void()> laterFailure) {
+bool RunChains::Start(std::vector<Text> commandLines, std::function<void()> laterFailure,
+                      std::function<void()> ended) {
     if (commandLines.empty()) return true;
     ForgetFinishedChains();
     // Without the window, a later failure could not be reported: nothing starts then.
     if (commandLines.size() > 1 && !MakeWindow()) return false;
     UniqueKernelHandle first = start_(commandLines.front());
     if (!first.valid()) return false;
-    if (commandLines.size() == 1) return true;
+    // Nobody hears of the end without the window: the chain goes on without telling.
+    if (ended && !MakeWindow()) ended = nullptr;
+    if (commandLines.size() == 1 && !ended) return true;
     auto chain = std::make_unique<Chain>(
-        Chain{this, std::move(commandLines), std::move(laterFailure), std::move(first)});
-    UniqueKernelHandle thread(CreateThread(nullptr, 0, &RunChains::RunChain, chain.get(), 0, nullptr));
-    if (!thread.valid()) {
+        Chain{this, std::move(commandLines), std::move(laterFailure), std::move(ended), {}});
+    chain->running.push_back(std::move(first));
+    Chain& started = *chain;
+    if (!StartThread(std::move(chain))) {
         // The first line is running, so the call has succeeded; what follows cannot start.
-        chain->laterFailure();
-        return true;
+        if (started.lines.size() > 1) started.laterFailure();
+        if (started.ended) started.ended();
     }
+    return true;
+}
+
+size_t RunChains::StartTogether(const std::vector<Text>& commandLines, std::function<void()> ended) {
+    ForgetFinishedChains();
+    std::vector<UniqueKernelHandle> running;
+    for (const Text& line : commandLines) {
+        UniqueKernelHandle process = start_(line);
+        if (!process.valid()) break;
+        running.push_back(std::move(process));
+    }
+    const size_t started = running.size();
+    // Nothing to wait for, or nobody to tell: the processes go on without their handles.
+    if (started == 0 || !ended || !MakeWindow()) return started;
+    auto chain = std::make_unique<Chain>(Chain{this, {}, {}, std::move(ended), std::move(running)});
+    Chain& watched = *chain;
+    if (!StartThread(std::move(chain))) watched.ended();
+    return started;
+}
+
+bool RunChains::StartThread(std::unique_ptr<Chain> chain) {
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, &RunChains::RunChain, chain.get(), 0, nullptr));
+    if (!thread.valid()) return false;
     chain.release();  // the thread owns it now
     waiters_.push_back(std::move(thread));
     return true;
@@ -57,27 +89,39 @@ DWORD WINAPI RunChains::RunChain(void* parameter) {
     std::unique_ptr<Chain> chain(static_cast<Chain*>(parameter));
     RunChains& owner = *chain->owner;
     for (size_t next = 1; next < chain->lines.size(); ++next) {
-        WaitForSingleObject(chain->running.get(), INFINITE);
+        WaitForSingleObject(chain->running.front().get(), INFINITE);
         // Nothing may escape into the system's thread start: a start that threw failed.
         try {
-            chain->running = owner.start_(chain->lines[next]);
+            chain->running.front() = owner.start_(chain->lines[next]);
         } catch (...) {
-            chain->running.reset();
+            chain->running.front().reset();
         }
-        if (!chain->running.valid()) {
-            try {
-                std::lock_guard<std::mutex> lock(owner.mutex_);
-                owner.failures_.push_back(std::move(chain->laterFailure));
-            } catch (...) {
-                return 1;  // not even room to note it: the chain just ends
-            }
-            // Once the windows have closed nobody reads this any more, and that is right:
-            // there is nobody left to tell.
-            PostMessageW(owner.window_, kFailuresWaiting, 0, 0);
+        if (!chain->running.front().valid()) {
+            owner.Report(std::move(chain->laterFailure));
+            if (chain->ended) owner.Report(std::move(chain->ended));
             return 1;
         }
     }
+    if (!chain->ended) return 0;
+    for (const UniqueKernelHandle& process : chain->running) {
+        // Once the owner goes, nobody is left to hear of the end: stop waiting for it.
+        const HANDLE waits[] = {process.get(), owner.quitting_.get()};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return 0;
+    }
+    owner.Report(std::move(chain->ended));
     return 0;
+}
+
+void RunChains::Report(std::function<void()> report) {
+    try {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reports_.push_back(std::move(report));
+    } catch (...) {
+        return;  // not even room to note it: the report is lost
+    }
+    // Once the windows have closed nobody reads this any more, and that is right: there is
+    // nobody left to tell.
+    PostMessageW(window_, kReportsWaiting, 0, 0);
 }
 
 bool RunChains::MakeWindow() {
@@ -96,10 +140,10 @@ bool RunChains::MakeWindow() {
 }
 
 LRESULT CALLBACK RunChains::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kFailuresWaiting) {
+    if (message == kReportsWaiting) {
         if (auto* chains = reinterpret_cast<RunChains*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
             try {
-                chains->ReportFailures();
+                chains->DeliverReports();
             } catch (...) {
                 // Nothing may escape into the system's code; the report is all that is lost.
             }
@@ -109,14 +153,14 @@ LRESULT CALLBACK RunChains::WindowProcedure(HWND window, UINT message, WPARAM wP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RunChains::ReportFailures() {
-    std::vector<std::function<void()>> failures;
+void RunChains::DeliverReports() {
+    std::vector<std::function<void()>> reports;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        failures.swap(failures_);
+        reports.swap(reports_);
     }
-    for (const std::function<void()>& failure : failures) {
-        if (failure) failure();
+    for (const std::function<void()>& report : reports) {
+        if (report) report();
     }
 }
 

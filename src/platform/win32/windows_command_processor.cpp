@@ -56,8 +56,14 @@ bool WindowsCommandProcessor::Start(const Text& commandLine) {
 }
 
 bool WindowsCommandProcessor::StartOneAfterAnother(std::vector<Text> commandLines,
-                                                   std::function<void()> laterFailure) {
-    return chains_.Start(std::move(commandLines), std::move(laterFailure));
+                                                   std::function<void()> laterFailure,
+                                                   std::function<void()> ended) {
+    return chains_.Start(std::move(commandLines), std::move(laterFailure), std::move(ended));
+}
+
+size_t WindowsCommandProcessor::StartSideBySide(const std::vector<Text>& commandLines,
+                                                std::function<void()> ended) {
+    return chains_.StartTogether(commandLines, std::move(ended));
 }
 
 }  // namespace vellumor::win32

@@ -12,7 +12,9 @@ class WindowsCommandProcessor : public CommandProcessor {
     bool Start(const Text& commandLine) override;
     // The chains go on from threads of their own; the processor waits, when it goes, until
     // each has started its last line, so the program's process outlives its windows that long.
-    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure) override;
+    bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure,
+                              std::function<void()> ended) override;
+    size_t StartSideBySide(const std::vector<Text>& commandLines, std::function<void()> ended) override;
 
   private:
     RunChains chains_;
