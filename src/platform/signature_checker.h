@@ -41,7 +41,7 @@ struct SignatureCheck {
     Text signedBy;  // the signer certificate's subject display name
     Text issuedBy;  // its issuer's display name
     std::optional<CertificateDate> expiryDate;
-    Text expires;                                // expiryDate in the user's short date format
+    Text expires;                                  // expiryDate in the user's short date format
     std::vector<unsigned char> signerCertificate;  // DER, for the system's certificate dialog
 
     // The primary signature's timestamp (Authenticode or RFC 3161 countersignature), if any.
