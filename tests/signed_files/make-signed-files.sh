@@ -15,6 +15,7 @@
 #   appended.exe              signed with SHA-1, then a SHA-256 signature appended
 #   timestamped.exe           signed with SHA-256 and an RFC 3161 timestamp from a local
 #                             service (tsa_server.py, whose certificate is kept in tsa/)
+#   timestamped-authenticode.exe  the same with an Authenticode timestamp (SignTool's /t kind)
 #   expired.exe               signed with SHA-256 by "Vellumor Test Expired Signer", whose
 #                             certificate ended 2020-06-30 12:00 UTC, no timestamp
 #   text.txt, empty.exe       a text file, and a 0-byte file with a program's extension
@@ -126,7 +127,9 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$port_file" ] || { echo "the timestamp service did not start" >&2; exit 1; }
-sign signer "$program" "$out/timestamped.exe" -h sha256 -ts "http://127.0.0.1:$(cat "$port_file")"
+service=http://127.0.0.1:$(cat "$port_file")
+sign signer "$program" "$out/timestamped.exe" -h sha256 -ts "$service"
+sign signer "$program" "$out/timestamped-authenticode.exe" -h sha256 -t "$service"
 kill "$tsa_pid"
 wait "$tsa_pid" 2>/dev/null || true
 tsa_pid=""

@@ -1,20 +1,27 @@
 #!/usr/bin/env python3
-"""A throw-away RFC 3161 timestamp service on 127.0.0.1, for tests that sign with a timestamp.
+"""A throw-away timestamp service on 127.0.0.1, for tests that sign with a timestamp.
 
 Usage: tsa_server.py --folder DIR --port-file FILE [--seconds N]
 
 Listens on an ephemeral port of 127.0.0.1 and writes that port number to FILE once it
-accepts requests (write-then-rename, so a reader never sees half a number). Each POST is a
-timestamp query (application/timestamp-query); the answer comes from `openssl ts -reply`,
-signed with a TSA certificate and key kept in DIR (made there on the first run when
-missing: tsa.pem, tsa.key, tsa.cnf). Ends by itself after N seconds (default 300), or when
-sent SIGTERM: a test that forgets to stop it never leaves it running for long.
+accepts requests (write-then-rename, so a reader never sees half a number). Answers both
+kinds of request a signing tool sends, signed with a TSA certificate and key kept in DIR
+(made there on the first run when missing: tsa.pem, tsa.key, tsa.cnf):
+  - RFC 3161 (SignTool /tr, osslsigncode -ts): a POST of application/timestamp-query,
+    answered by `openssl ts -reply`;
+  - Authenticode (SignTool /t, osslsigncode -t): a POST of the Base64 request that carries
+    the signature's encrypted digest, answered with a Base64 PKCS #7 message that signs
+    that digest, with the signing time among its attributes (`openssl smime -sign`).
+Ends by itself after N seconds (default 300), or when sent SIGTERM: a test that forgets to
+stop it never leaves it running for long.
 
 The timestamps use the machine's clock; the certificate is self-signed and trusted by
 nobody, so a signature timestamped here verifies only where root trust is not checked.
 """
 
 import argparse
+import base64
+import binascii
 import http.server
 import os
 import signal
@@ -64,6 +71,39 @@ def make_authority(folder):
             out.write("01\n")
 
 
+def element(data, at):
+    """The DER element at `at`: its tag, where its value starts and where it ends."""
+    tag, length = data[at], data[at + 1]
+    at += 2
+    if length & 0x80:
+        count = length & 0x7F
+        length = int.from_bytes(data[at:at + count], "big")
+        at += count
+    if at + length > len(data):
+        raise ValueError("element longer than the request")
+    return tag, at, at + length
+
+
+def encrypted_digest(request):
+    """The signature bytes an Authenticode timestamp request asks to have countersigned:
+    SEQUENCE { type OID, SEQUENCE { data OID, [0] { OCTET STRING } } }."""
+    tag, at, _ = element(request, 0)
+    if tag != 0x30:
+        raise ValueError("not a request")
+    _, _, at = element(request, at)  # the countersignature type
+    tag, at, _ = element(request, at)  # the content
+    if tag != 0x30:
+        raise ValueError("no content")
+    _, _, at = element(request, at)  # its type, data
+    tag, at, _ = element(request, at)
+    if tag != 0xA0:
+        raise ValueError("no content value")
+    tag, start, end = element(request, at)
+    if tag != 0x04:
+        raise ValueError("content is not an octet string")
+    return request[start:end]
+
+
 class TimestampHandler(http.server.BaseHTTPRequestHandler):
     folder = "."
     # openssl ts keeps its serial number in a file: one reply at a time.
@@ -72,12 +112,15 @@ class TimestampHandler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):  # noqa: N802 (the name http.server calls)
         length = int(self.headers.get("Content-Length", "0"))
         query = self.rfile.read(length) if 0 < length <= 65536 else b""
-        reply = self.sign(query) if query else None
+        rfc3161 = self.headers.get("Content-Type", "") == "application/timestamp-query"
+        reply = None
+        if query:
+            reply = self.sign(query) if rfc3161 else self.countersign(query)
         if reply is None:
             self.send_error(400, "not a timestamp query")
             return
         self.send_response(200)
-        self.send_header("Content-Type", "application/timestamp-reply")
+        self.send_header("Content-Type", "application/timestamp-reply" if rfc3161 else "application/octet-stream")
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
         self.wfile.write(reply)
@@ -97,6 +140,25 @@ class TimestampHandler(http.server.BaseHTTPRequestHandler):
                 return None
             with open(reply_file, "rb") as answer:
                 return answer.read()
+
+    def countersign(self, query):
+        try:
+            digest = encrypted_digest(base64.b64decode(query, validate=False))
+        except (binascii.Error, ValueError, IndexError):
+            return None
+        with self.lock, tempfile.TemporaryDirectory() as work:
+            content = os.path.join(work, "digest.bin")
+            with open(content, "wb") as out:
+                out.write(digest)
+            done = subprocess.run(
+                ["openssl", "smime", "-sign", "-binary", "-nodetach", "-nosmimecap", "-md", "sha256",
+                 "-in", content, "-signer", os.path.join(self.folder, "tsa.pem"),
+                 "-inkey", os.path.join(self.folder, "tsa.key"), "-outform", "DER"],
+                capture_output=True, timeout=30)
+            if done.returncode != 0:
+                sys.stderr.write(done.stderr.decode(errors="replace"))
+                return None
+            return base64.b64encode(done.stdout)
 
     def log_message(self, format, *args):  # noqa: A002 (http.server's own signature)
         pass

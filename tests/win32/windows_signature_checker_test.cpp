@@ -57,6 +57,7 @@ const Case kCases[] = {
     {L"changed.exe", kBadDigest, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, false},
     {L"appended.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA1", u"SHA256"}, false},
     {L"timestamped.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, true},
+    {L"timestamped-authenticode.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, true},
     // Wine does not check the signer's validity period.
     {L"expired.exe", 0, u"Vellumor Test Expired Signer", kExpiredSignerExpiry, {u"SHA256"}, false},
     {L"unsigned.exe", kNoSignature, nullptr, std::nullopt, {}, false},
@@ -90,10 +91,9 @@ TEST(WindowsSignatureCheckerTest, AnswersWhatTheSystemFindsInEachFile) {
     }
 }
 
-// The timestamp is the service's clock at signing time, in local time: the build made the
-// file a moment after the service answered.
-TEST(WindowsSignatureCheckerTest, TheTimestampIsTheMomentOfSigningInLocalTime) {
-    const Text path = SignedFile(L"timestamped.exe");
+// The file's timestamp, in local time, is within a minute before the moment the build wrote
+// the file: the service's clock at signing time.
+void ExpectStampedWhenWritten(const Text& path) {
     const SignatureCheck check = WindowsSignatureChecker().Check(path);
     ASSERT_TRUE(check.timestamp);
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
@@ -122,6 +122,13 @@ TEST(WindowsSignatureCheckerTest, TheTimestampIsTheMomentOfSigningInLocalTime) {
     const std::string year = std::to_string(check.timestamp->year);
     EXPECT_NE(TextToUtf8(check.timestampText).find(year.substr(2)), std::string::npos)
         << TextToUtf8(check.timestampText);
+}
+
+TEST(WindowsSignatureCheckerTest, TheTimestampIsTheMomentOfSigningInLocalTime) {
+    for (const wchar_t* file : {L"timestamped.exe", L"timestamped-authenticode.exe"}) {
+        SCOPED_TRACE(TextToUtf8(FromWide(file)));
+        ExpectStampedWhenWritten(SignedFile(file));
+    }
 }
 
 // A file that cannot be opened gets the system's error and nothing else.
