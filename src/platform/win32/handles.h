@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <wincrypt.h>
 // clang-format on
 
 #include <utility>
@@ -116,6 +117,27 @@ struct Drop {
     }
 };
 
+// crypt32's certificate stores: an open system store, or the certificates a signature carries.
+struct CertStore {
+    using Handle = HCERTSTORE;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle store) { return CertCloseStore(store, 0) != FALSE; }
+};
+
+// One certificate, held by crypt32 (also when it came from a store that has been closed since).
+struct CertContext {
+    using Handle = const CERT_CONTEXT*;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle context) { return CertFreeCertificateContext(context) != FALSE; }
+};
+
+// A decoded PKCS #7 message: a file's signature, a countersignature, an appended signature.
+struct CryptMessage {
+    using Handle = HCRYPTMSG;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle message) { return CryptMsgClose(message) != FALSE; }
+};
+
 }  // namespace handle_traits
 
 using UniqueKernelHandle = UniqueHandle<handle_traits::Kernel>;
@@ -128,6 +150,9 @@ template <typename Pointer>
 using CoTaskMemory = UniqueHandle<handle_traits::CoTaskMemory<Pointer>>;
 using GlobalMemory = UniqueHandle<handle_traits::GlobalMemory>;
 using UniqueDrop = UniqueHandle<handle_traits::Drop>;
+using UniqueCertStore = UniqueHandle<handle_traits::CertStore>;
+using UniqueCertContext = UniqueHandle<handle_traits::CertContext>;
+using UniqueCryptMessage = UniqueHandle<handle_traits::CryptMessage>;
 
 // A window's device context, released at the end.
 class WindowDC {
