@@ -1,7 +1,8 @@
 #pragma once
 // The application: every service of the program, its windows and the message loop. The
 // main window is made first, then the About box, the Timestamp Servers dialog and the
-// Certificate dialog; all of them live until the process ends.
+// Certificate dialog; all of them live until the process ends. The Signatures window is made
+// the first time it is asked for.
 
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include "platform/win32/windows_message_boxes.h"
 #include "platform/win32/windows_registry.h"
 #include "platform/win32/windows_shell.h"
+#include "platform/win32/windows_signature_checker.h"
 #include "platform/win32/windows_text_codec.h"
 #include "project/document_state.h"
 #include "project/project_commands.h"
@@ -28,6 +30,7 @@
 #include "ui/about_form.h"
 #include "ui/certificate_form.h"
 #include "ui/main_form.h"
+#include "ui/signatures_form.h"
 #include "ui/ts_form.h"
 
 namespace vellumor {
@@ -67,6 +70,7 @@ class Application {
     win32::WindowsDataProtection protection_;
     win32::WindowsCertificateStore certificates_;
     win32::WindowsInstalledKits installedKits_;  // where the SignTool dialog may start
+    win32::WindowsSignatureChecker signatureChecker_;
 
     // The windows come before the state that refers to them: the main window holds the
     // project values, the caption and the timestamp server list.
@@ -74,6 +78,7 @@ class Application {
     TAboutForm aboutForm_;
     TTSForm tsForm_;
     TCertificateForm certificateForm_;
+    TSignaturesForm signaturesForm_;  // its window is made the first time it is asked for
 
     RememberedFolders folders_;
     DocumentState state_{mainForm_};

@@ -96,7 +96,8 @@ bool TSignaturesForm::CreateWindowOnce() {
     HWND list = Control(ids::SigList);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_DOUBLEBUFFER);
     int widths[kSignatureColumnCount];
-    for (size_t column = 0; column < kSignatureColumnCount; ++column) widths[column] = Scale(kColumnWidths[column]);
+    for (size_t column = 0; column < kSignatureColumnCount; ++column)
+        widths[column] = Scale(kColumnWidths[column]);
     InsertListColumns(list, SignatureColumnTitles(), widths);
     const UINT windowDpi = GetDpiForWindow(window());
     ApplyDpi(windowDpi ? windowDpi : dpi());
@@ -216,8 +217,9 @@ bool TSignaturesForm::OnNotify(const NMHDR& header, LRESULT& result) {
     switch (header.code) {
         case LVN_GETDISPINFOW: {
             LVITEMW& item = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header)).item;
-            if (!(item.mask & LVIF_TEXT) || item.iItem < 0 || static_cast<size_t>(item.iItem) >= order_.size() ||
-                item.iSubItem < 0 || item.iSubItem >= static_cast<int>(kSignatureColumnCount)) {
+            if (!(item.mask & LVIF_TEXT) || item.iItem < 0 ||
+                static_cast<size_t>(item.iItem) >= order_.size() || item.iSubItem < 0 ||
+                item.iSubItem >= static_cast<int>(kSignatureColumnCount)) {
                 return true;
             }
             const auto texts = SignatureRowTexts(rows_[order_[static_cast<size_t>(item.iItem)]]);
@@ -326,7 +328,8 @@ void TSignaturesForm::ApplyDpi(UINT newDpi) {
     SetDpi(newDpi);
     ApplyFonts(kFonts, kControls, true);
     int widths[kSignatureColumnCount];
-    for (size_t column = 0; column < kSignatureColumnCount; ++column) widths[column] = Scale(kColumnWidths[column]);
+    for (size_t column = 0; column < kSignatureColumnCount; ++column)
+        widths[column] = Scale(kColumnWidths[column]);
     SetListColumnWidths(Control(ids::SigList), widths);
     Layout();
 }
@@ -341,8 +344,8 @@ void TSignaturesForm::Layout() {
             PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi()));
         HWND control = Control(entry.id);
         if (positions) {
-            positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width, rect.height,
-                                       SWP_NOZORDER | SWP_NOACTIVATE);
+            positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width,
+                                       rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
             SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, rect.height,
                          SWP_NOZORDER | SWP_NOACTIVATE);
@@ -362,7 +365,8 @@ void TSignaturesForm::OnSize() { Layout(); }
 void TSignaturesForm::OnGetMinMaxInfo(MINMAXINFO& info) const {
     if (!window()) return;
     // Smaller than designed, the buttons would run into each other.
-    const SIZE minimum = OuterSizeForClient(Scale(kDesignedClient.width * 3 / 4), Scale(kDesignedClient.height * 3 / 4));
+    const SIZE minimum =
+        OuterSizeForClient(Scale(kDesignedClient.width * 3 / 4), Scale(kDesignedClient.height * 3 / 4));
     info.ptMinTrackSize = {minimum.cx, minimum.cy};
 }
 
