@@ -68,19 +68,25 @@ class SignaturesTest : public ::testing::Test {
 TEST_F(SignaturesTest, ChecksEveryListedFileShowsTheRowsAndCopiesTheTable) {
     const std::wstring missing = folder_.PathOf(L"gone\\missing.exe");
     const std::vector<std::wstring> files = {
-        signed_files::Path(L"signed.exe"),    signed_files::Path(L"timestamped.exe"),
-        signed_files::Path(L"appended.exe"),  signed_files::Path(L"changed.exe"),
-        signed_files::Path(L"unsigned.exe"),  signed_files::Path(L"text.txt"),
-        signed_files::Path(L"empty.exe"),     missing,
+        signed_files::Path(L"signed.exe"),
+        signed_files::Path(L"timestamped.exe"),
+        signed_files::Path(L"appended.exe"),
+        signed_files::Path(L"changed.exe"),
+        signed_files::Path(L"unsigned.exe"),
+        signed_files::Path(L"text.txt"),
+        signed_files::Path(L"empty.exe"),
+        missing,
         Copy(L"signed.exe", L"\u00e9t\u00e9 \u65e5\u672c.exe"),  // a name outside the ANSI page
     };
     App app = StartWithProject(files);
     app.ChooseMenu(ids::CheckSignatures1);
     Window window = app.WaitForWindow(L"TSignaturesForm");
     EXPECT_EQ(window.Caption(), L"Signatures");
-    EXPECT_EQ(AwaitStatus(window, L"9 files:"),
-              L"9 files: 1 signed, 3 signed without a timestamp, 1 not signed, 1 changed after signing, "
-              L"2 cannot be signed, 1 could not be opened");
+    // Awaited whole: a status line read while it changes may come back cut short.
+    const std::wstring summary =
+        L"9 files: 1 signed, 3 signed without a timestamp, 1 not signed, 1 changed after signing, "
+        L"2 cannot be signed, 1 could not be opened";
+    EXPECT_EQ(AwaitStatus(window, summary), summary);
 
     const auto rows = window.ListViewRows(ids::SigList, kColumns);
     ASSERT_EQ(rows.size(), files.size());
@@ -112,6 +118,9 @@ TEST_F(SignaturesTest, ChecksEveryListedFileShowsTheRowsAndCopiesTheTable) {
         EXPECT_EQ(rows[i][Timestamp].empty(), i != 1);
     }
 
+    // What the window looks like, for the README.
+    window.SaveScreenshot(ArtifactPath(L"signatures-window.bmp"));
+
     // Copy: a header row, then every row with its full path, tab-separated.
     app.Sync();
     window.Click(ids::SigCopyBtn);
@@ -130,7 +139,7 @@ TEST_F(SignaturesTest, ChecksEveryListedFileShowsTheRowsAndCopiesTheTable) {
     app.ChooseMenu(ids::CheckSignatures1);
     Window again = app.WaitForWindow(L"TSignaturesForm");
     EXPECT_EQ(again.Handle(), window.Handle());  // one window, kept
-    AwaitStatus(again, L"9 files:");
+    AwaitStatus(again, summary);
 }
 
 // Signs with the stand-in SignTool, which signs nothing: the files are already what they are.
@@ -148,7 +157,7 @@ TEST_F(SignaturesTest, AfterSigningTheFilesOfTheRunAreCheckedInBothRunModes) {
         const std::string record = ReadFileBytes(record_).value_or("");
         EXPECT_NE(record.find("a.exe"), std::string::npos);
         EXPECT_NE(record.find("b.exe"), std::string::npos);
-        EXPECT_EQ(AwaitStatus(window, L"2 files:"), L"2 files: 1 signed without a timestamp, 1 not signed");
+        AwaitStatus(window, L"2 files: 1 signed without a timestamp, 1 not signed");
         const auto rows = window.ListViewRows(ids::SigList, kColumns);
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0][File], L"a.exe");
@@ -161,8 +170,9 @@ TEST_F(SignaturesTest, WithoutTheOptionASigningRunOpensNoWindow) {
     ASSERT_TRUE(CopyFileW(ToolPath(L"fake_signtool.exe").c_str(), signTool_.c_str(), FALSE));
     App app = StartWithProject({Copy(L"signed.exe", L"a.exe")});
     app.Click(ids::SignBtn);
-    WaitForFile(record_, [](const std::string& bytes) { return bytes.find("a.exe") != std::string::npos; },
-                kStartTimeout);
+    WaitForFile(
+        record_, [](const std::string& bytes) { return bytes.find("a.exe") != std::string::npos; },
+        kStartTimeout);
     EXPECT_THROW(app.WaitForWindow(L"TSignaturesForm", Duration{3000}), DriverError);
 }
 
