@@ -53,24 +53,30 @@ int wmain(int argc, wchar_t** argv) {
     double last = start;
     double longest = 0;
     double longestAt = 0;
+    UINT longestMessage = 0;  // the message handled in the longest turn; 0: a wait
     // The longest gap once the first file has been checked: the first check loads the
     // system's verification libraries, once per process.
     double longestAfterFirst = 0;
     bool firstChecked = false;
     long turns = 0;
     while (Now() - start < 600000) {
-        // One turn: wait for something to do (at most 5 ms), then handle all that waits.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (app.mainForm().PreTranslateMessage(message)) continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+        // One turn: one message handled, or a wait of at most 5 ms for one to come.
+        MSG message{};
+        UINT handled = 0;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            handled = message.message;
+            if (!app.mainForm().PreTranslateMessage(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
         const double now = Now();
         if (now - last > longest) {
             longest = now - last;
             longestAt = last - start;
+            longestMessage = handled;
         }
         if (firstChecked && now - last > longestAfterFirst) longestAfterFirst = now - last;
         last = now;
@@ -80,9 +86,11 @@ int wmain(int argc, wchar_t** argv) {
         if (signatures && StatusOf(signatures).rfind(done, 0) == 0) break;
     }
     const double total = Now() - start;
-    std::printf("%zu files checked in %.0f ms (%.1f ms a file), %ld loop turns, longest gap %.1f ms (from %.0f ms "
-                "on), longest once the first file was checked %.1f ms\n",
-                count, total, total / static_cast<double>(count), turns, longest, longestAt, longestAfterFirst);
+    std::printf(
+        "%zu files checked in %.0f ms (%.1f ms a file), %ld loop turns, longest gap %.1f ms (from %.0f ms "
+        "on), longest once the first file was checked %.1f ms\n",
+        count, total, total / static_cast<double>(count), turns, longest, longestAt, longestAfterFirst);
+    std::printf("the longest turn handled message 0x%04X\n", longestMessage);
     std::wprintf(L"status: %ls\n", signatures ? StatusOf(signatures).c_str() : L"(no window)");
     return 0;
 }

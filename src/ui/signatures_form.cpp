@@ -114,6 +114,7 @@ void TSignaturesForm::CheckFiles(const std::vector<Text>& files, std::optional<s
     sort_.reset();
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), size_t{0});
+    positions_ = order_;
     HWND list = Control(ids::SigList);
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list, static_cast<int>(rows_.size()), 0);
@@ -222,8 +223,9 @@ bool TSignaturesForm::OnNotify(const NMHDR& header, LRESULT& result) {
                 item.iSubItem >= static_cast<int>(kSignatureColumnCount)) {
                 return true;
             }
-            const auto texts = SignatureRowTexts(rows_[order_[static_cast<size_t>(item.iItem)]]);
-            CopyToBuffer(texts[static_cast<size_t>(item.iSubItem)], item.pszText, item.cchTextMax);
+            CopyToBuffer(SignatureCellText(rows_[order_[static_cast<size_t>(item.iItem)]],
+                                           static_cast<SignatureColumn>(item.iSubItem)),
+                         item.pszText, item.cchTextMax);
             return true;
         }
         case LVN_GETINFOTIPW: {
@@ -250,11 +252,19 @@ bool TSignaturesForm::OnNotify(const NMHDR& header, LRESULT& result) {
 void TSignaturesForm::OnResultsArrived() {
     std::vector<win32::BackgroundChecks::Result> results = checks_->TakeResults();
     if (results.empty()) return;
+    // Only the rows whose results arrived are drawn again, and only where they are on screen.
+    size_t first = order_.size();
+    size_t last = 0;
     for (win32::BackgroundChecks::Result& result : results) {
-        if (result.index < rows_.size()) rows_[result.index].check = std::move(result.check);
+        if (result.index >= rows_.size()) continue;
+        rows_[result.index].check = std::move(result.check);
+        const size_t shown = positions_[result.index];
+        first = std::min(first, shown);
+        last = std::max(last, shown);
     }
-    // Only the rows on screen are drawn again.
-    InvalidateRect(Control(ids::SigList), nullptr, FALSE);
+    if (first <= last) {
+        ListView_RedrawItems(Control(ids::SigList), static_cast<int>(first), static_cast<int>(last));
+    }
     ListSelectionChange();
 }
 
@@ -291,6 +301,7 @@ void TSignaturesForm::ListColumnClick(int column) {
     const SignatureColumn clicked = static_cast<SignatureColumn>(column);
     sort_ = sort_ ? sort_->AfterClickOn(clicked) : SignatureSort{clicked, true};
     order_ = SortedRowOrder(rows_, *sort_);
+    for (size_t shown = 0; shown < order_.size(); ++shown) positions_[order_[shown]] = shown;
     HWND list = Control(ids::SigList);
     ShowListSortMark(list, static_cast<size_t>(sort_->column), sort_->ascending);
     if (selected) SelectRow(*selected);
@@ -315,9 +326,8 @@ std::optional<size_t> TSignaturesForm::SelectedRow() const {
 }
 
 void TSignaturesForm::SelectRow(size_t row) {
-    const auto shown = std::find(order_.begin(), order_.end(), row);
-    if (shown == order_.end()) return;
-    const int item = static_cast<int>(std::distance(order_.begin(), shown));
+    if (row >= positions_.size()) return;
+    const int item = static_cast<int>(positions_[row]);
     HWND list = Control(ids::SigList);
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(list, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
