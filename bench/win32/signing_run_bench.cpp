@@ -69,6 +69,10 @@ class QuietBoxes : public MessageBoxes {
     void ShowFailure(const Text& message) override {
         std::printf("failure: %s\n", TextToUtf8(message).c_str());
     }
+    Answer ConfirmRisk(const Text& message) override {
+        std::printf("question: %s\n", TextToUtf8(message).c_str());
+        return Answer::No;
+    }
 };
 
 struct Running {
