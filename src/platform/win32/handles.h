@@ -7,6 +7,7 @@
 // <windows.h> goes first: the other system headers need its types.
 // clang-format off
 #include <windows.h>
+#include <bcrypt.h>
 #include <objbase.h>
 #include <shellapi.h>
 // clang-format on
@@ -116,6 +117,19 @@ struct Drop {
     }
 };
 
+// A cryptographic algorithm provider and a hash object of it (both are PVOID to the compiler).
+struct AlgorithmProvider {
+    using Handle = BCRYPT_ALG_HANDLE;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle provider) { return BCRYPT_SUCCESS(BCryptCloseAlgorithmProvider(provider, 0)); }
+};
+
+struct Hash {
+    using Handle = BCRYPT_HASH_HANDLE;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle hash) { return BCRYPT_SUCCESS(BCryptDestroyHash(hash)); }
+};
+
 }  // namespace handle_traits
 
 using UniqueKernelHandle = UniqueHandle<handle_traits::Kernel>;
@@ -128,6 +142,8 @@ template <typename Pointer>
 using CoTaskMemory = UniqueHandle<handle_traits::CoTaskMemory<Pointer>>;
 using GlobalMemory = UniqueHandle<handle_traits::GlobalMemory>;
 using UniqueDrop = UniqueHandle<handle_traits::Drop>;
+using UniqueAlgorithmProvider = UniqueHandle<handle_traits::AlgorithmProvider>;
+using UniqueHash = UniqueHandle<handle_traits::Hash>;
 
 // A window's device context, released at the end.
 class WindowDC {
