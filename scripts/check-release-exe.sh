@@ -4,7 +4,8 @@
 # format     PE32 for i386, GUI subsystem
 # imports    imports only from the system's own DLLs (no MinGW runtime beside it)
 # delayed    shell32, comdlg32, crypt32 and bcrypt are loaded at their first use, not at start-up:
-#            absent from the import table, named in the exe for the delay-load helper
+#            absent from the import table, named in the exe for the delay-load helper;
+#            wintrust (the signature checks) never in the import table either
 # stripped   no symbol table and no debug sections
 # optimised  every program source was compiled with -O2 and NDEBUG (compile_commands.json
 #            of the build folder beside EXE)
@@ -46,7 +47,7 @@ check_imports() {
     dlls=$(imported_dlls) || { fail "objdump cannot read the exe"; return; }
     [ -n "$dlls" ] || fail "no imports found"
     echo "imports: $(echo $dlls)"
-    allowed=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll shell32.dll ole32.dll oleaut32.dll advapi32.dll crypt32.dll shlwapi.dll msvcrt.dll uxtheme.dll dwmapi.dll shcore.dll version.dll "
+    allowed=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll shell32.dll ole32.dll oleaut32.dll advapi32.dll crypt32.dll wintrust.dll shlwapi.dll msvcrt.dll uxtheme.dll dwmapi.dll shcore.dll version.dll "
     for dll in $dlls; do
         case "$dll" in api-ms-win-*) continue ;; esac
         [[ "$allowed" == *" $dll "* ]] || fail "unexpected import: $dll"
@@ -63,6 +64,10 @@ check_delayed() {
             fail "$dll is named nowhere in the exe"
         fi
     done
+    # Named in the exe only once a window checks signatures; loaded at start-up never.
+    if grep -qx wintrust.dll <<<"$dlls"; then
+        fail "wintrust.dll is loaded at start-up: a function it exports is missing from cmake/delay-load"
+    fi
     echo "delay-loaded: shell32.dll comdlg32.dll crypt32.dll bcrypt.dll"
 }
 

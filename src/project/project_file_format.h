@@ -37,7 +37,7 @@ inline constexpr TextView kCertificateThumbprint = u"CertificateThumbprint";
 inline constexpr TextView kCertificateStore = u"CertificateStore";  // "CurrentUser" or "LocalMachine"
 inline constexpr TextView kSigningLibrary = u"SigningLibrary";
 inline constexpr TextView kSigningMetadata = u"SigningMetadata";
-inline constexpr TextView kOneRun = u"OneRun";  // written only when on
+inline constexpr TextView kOneRun = u"OneRun";                    // written only when on
 inline constexpr TextView kCheckSignatures = u"CheckSignatures";  // written only when on
 }  // namespace project_keys
 

@@ -70,8 +70,8 @@ int CompareBy(SignatureColumn column, const SignatureRow& a, const SignatureRow&
 // A value of the copied table: tabs and line ends inside it would shift the columns.
 Text TableCell(TextView text) {
     Text cell(text);
-    std::replace_if(cell.begin(), cell.end(), [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; },
-                    u' ');
+    std::replace_if(
+        cell.begin(), cell.end(), [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; }, u' ');
     return cell;
 }
 
@@ -165,10 +165,11 @@ Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<si
         }
     }
     if (rows.empty()) return u"No files to check";
-    const size_t checked = static_cast<size_t>(
-        std::count_if(rows.begin(), rows.end(), [](const SignatureRow& row) { return row.check.has_value(); }));
+    const size_t checked = static_cast<size_t>(std::count_if(
+        rows.begin(), rows.end(), [](const SignatureRow& row) { return row.check.has_value(); }));
     if (checked < rows.size()) {
-        return u"Checked " + Utf8ToText(std::to_string(checked)) + u" of " + Plural(rows.size(), u"file", u"files");
+        return u"Checked " + Utf8ToText(std::to_string(checked)) + u" of " +
+               Plural(rows.size(), u"file", u"files");
     }
     Text summary = Plural(rows.size(), u"file", u"files") + u":";
     bool first = true;

@@ -37,8 +37,10 @@ class SigningRun {
     void OnRunsEnded(RunsEnded listener) { runsEnded_ = std::move(listener); }
 
   private:
-    bool StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath, std::function<void()> ended);
-    bool StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath, std::function<void()> ended);
+    bool StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath,
+                      std::function<void()> ended);
+    bool StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath,
+                     std::function<void()> ended);
 
     FileSystem& files_;
     CommandProcessor& commandProcessor_;

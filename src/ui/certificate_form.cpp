@@ -4,6 +4,7 @@
 
 #include "platform/win32/wide.h"
 #include "ui/control_ids.h"
+#include "ui/list_view.h"
 
 namespace vellumor {
 
@@ -77,15 +78,10 @@ void TCertificateForm::Create(HINSTANCE instance, HWND owner, CertificateStore& 
 
     HWND list = Control(ids::CertList);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
-    const auto titles = CertificateColumnTitles();
-    for (size_t column = 0; column < kCertificateColumnCount; ++column) {
-        LVCOLUMNW entry{};
-        entry.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        entry.pszText = const_cast<wchar_t*>(win32::Wide(titles[column]));
-        entry.cx = Scale(kColumnWidths[column]);
-        entry.iSubItem = static_cast<int>(column);
-        ListView_InsertColumn(list, static_cast<int>(column), &entry);
-    }
+    int widths[kCertificateColumnCount];
+    for (size_t column = 0; column < kCertificateColumnCount; ++column)
+        widths[column] = Scale(kColumnWidths[column]);
+    InsertListColumns(list, CertificateColumnTitles(), widths);
 }
 
 bool TCertificateForm::ChooseCertificate(CertificateChoice& choice) {
@@ -271,16 +267,7 @@ void TCertificateForm::FillList() {
 }
 
 void TCertificateForm::ShowSortMark() {
-    HWND header = ListView_GetHeader(Control(ids::CertList));
-    for (size_t column = 0; column < kCertificateColumnCount; ++column) {
-        HDITEMW item{};
-        item.mask = HDI_FORMAT;
-        Header_GetItem(header, static_cast<int>(column), &item);
-        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        if (column == static_cast<size_t>(sort_.column))
-            item.fmt |= sort_.ascending ? HDF_SORTUP : HDF_SORTDOWN;
-        Header_SetItem(header, static_cast<int>(column), &item);
-    }
+    ShowListSortMark(Control(ids::CertList), static_cast<size_t>(sort_.column), sort_.ascending);
 }
 
 std::optional<size_t> TCertificateForm::SelectedRow() const {

@@ -10,6 +10,7 @@ inline constexpr wchar_t kMainFormClass[] = L"TMainForm";
 inline constexpr wchar_t kTSFormClass[] = L"TTSForm";
 inline constexpr wchar_t kAboutFormClass[] = L"TAboutForm";
 inline constexpr wchar_t kCertificateFormClass[] = L"TCertificateForm";
+inline constexpr wchar_t kSignaturesFormClass[] = L"TSignaturesForm";
 
 // Main window controls, in tab order.
 enum MainControl : int {
@@ -56,8 +57,12 @@ enum MenuItem : int {
     Exit1 = 2005,
     WebsiteFAQ1 = 2011,
     About1 = 2012,
-    Certificate1 = 2021,  // Options
-    OneRun1 = 2022,       // Options: "Sign All Files in One Run", a check mark
+    Certificate1 = 2021,          // Options
+    OneRun1 = 2022,               // Options: "Sign All Files in One Run", a check mark
+    CheckSignatures1 = 2023,      // Options: "Check Signatures..."
+    CheckAfterSigning1 = 2024,    // Options: "Check Signatures After Signing", a check mark
+    FileCheckSignatures1 = 2031,  // the file list's context menu
+    FileOpenFolder1 = 2032,       // the file list's context menu
 };
 
 // Timestamp server list editor; its Ok and Cancel buttons are IDOK and IDCANCEL.
@@ -78,6 +83,15 @@ enum CertificateFormControl : int {
     CertMetadataLabel = 3209,
     CertMetadata = 3210,
     CertMetadataBtn = 3211,
+};
+
+// Signatures window, in tab order; its Close button is IDCANCEL.
+enum SignaturesFormControl : int {
+    SigList = 3301,
+    SigStatus = 3302,
+    SigCheckAgainBtn = 3303,
+    SigViewBtn = 3304,
+    SigCopyBtn = 3305,
 };
 
 // About box; its Ok button is IDOK.

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ui/control_ids.h"
 #include "ui/control_text.h"
 #include "ui/main_form_controls.h"
+#include "ui/signatures_form.h"
 #include "ui/ts_form.h"
 
 namespace vellumor {
@@ -138,20 +140,36 @@ void TMainForm::Destroy() {
     if (window()) DestroyWindow(window());
 }
 
+namespace {
+
+// A popup menu of the items, each with an accelerator of its own.
+win32::UniqueMenu CreatePopupOf(std::span<const MenuItemEntry> entries) {
+    win32::UniqueMenu items(CreatePopupMenu());
+    std::vector<Text> captions;
+    for (const MenuItemEntry& item : entries) {
+        if (item.caption) captions.push_back(item.caption);
+    }
+    std::vector<Text> withAccelerators = AssignAccelerators(captions);
+    size_t next = 0;
+    for (const MenuItemEntry& item : entries) {
+        if (!item.caption) {
+            AppendMenuW(items.get(), MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        AppendMenuW(items.get(), MF_STRING, static_cast<UINT_PTR>(item.id), Wide(withAccelerators[next++]));
+    }
+    return items;
+}
+
+}  // namespace
+
 win32::UniqueMenu TMainForm::CreateMainMenu() {
     win32::UniqueMenu bar(CreateMenu());
     std::vector<Text> popupCaptions;
     for (const MenuPopupEntry& popup : kMainMenu) popupCaptions.push_back(popup.caption);
     std::vector<Text> barItems = AssignAccelerators(popupCaptions);
     for (size_t i = 0; i < std::size(kMainMenu); ++i) {
-        win32::UniqueMenu items(CreatePopupMenu());
-        std::vector<Text> captions;
-        for (const MenuItemEntry& item : kMainMenu[i].items) captions.push_back(item.caption);
-        std::vector<Text> withAccelerators = AssignAccelerators(captions);
-        for (size_t j = 0; j < withAccelerators.size(); ++j) {
-            AppendMenuW(items.get(), MF_STRING, static_cast<UINT_PTR>(kMainMenu[i].items[j].id),
-                        Wide(withAccelerators[j]));
-        }
+        win32::UniqueMenu items = CreatePopupOf(kMainMenu[i].items);
         // The bar owns the popup once it holds it.
         if (AppendMenuW(bar.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(items.get()), Wide(barItems[i]))) {
             items.release();
@@ -216,6 +234,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ACTIVATE:
             OnActivate(LOWORD(wParam) != WA_INACTIVE);
+            return 0;
+        case WM_CONTEXTMENU:
+            OnContextMenu(reinterpret_cast<HWND>(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
         case WM_CLOSE:
             if (FormCloseQuery()) DestroyWindow(window());
@@ -473,6 +494,18 @@ void TMainForm::OnCommand(int id, int code) {
         case ids::OneRun1:
             OneRun1Click();
             break;
+        case ids::CheckSignatures1:
+            CheckSignatures1Click();
+            break;
+        case ids::CheckAfterSigning1:
+            CheckAfterSigning1Click();
+            break;
+        case ids::FileCheckSignatures1:
+            FileCheckSignatures1Click();
+            break;
+        case ids::FileOpenFolder1:
+            FileOpenFolder1Click();
+            break;
         case ids::WebsiteFAQ1:
             WebsiteFAQ1Click();
             break;
@@ -547,17 +580,63 @@ void TMainForm::Certificate1Click() {
     ShowCertificateCue();
 }
 
-void TMainForm::OneRun1Click() {
-    SetOneRun(!OneRun());
+void TMainForm::OneRun1Click() { ToggleProjectOption(ids::OneRun1); }
+
+void TMainForm::CheckAfterSigning1Click() { ToggleProjectOption(ids::CheckAfterSigning1); }
+
+void TMainForm::ToggleProjectOption(int id) {
+    SetMenuChecked(id, !MenuChecked(id));
     services_->state.SetModified();
 }
 
-bool TMainForm::OneRun() const {
-    return (GetMenuState(GetMenu(window()), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED) != 0;
+bool TMainForm::MenuChecked(int id) const {
+    return (GetMenuState(GetMenu(window()), static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
 
-void TMainForm::SetOneRun(bool on) {
-    CheckMenuItem(GetMenu(window()), ids::OneRun1, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+void TMainForm::SetMenuChecked(int id, bool on) {
+    CheckMenuItem(GetMenu(window()), static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TMainForm::CheckSignatures1Click() { services_->signaturesForm.CheckFiles(ReadValues().files); }
+
+void TMainForm::FileCheckSignatures1Click() {
+    services_->signaturesForm.CheckFiles(ReadValues().files, fileList_->Selection());
+}
+
+void TMainForm::FileOpenFolder1Click() {
+    const std::optional<size_t> selected = fileList_->Selection();
+    if (!selected) return;
+    const Text path = fileList_->Entry(*selected);
+    if (!services_->shell.ShowInFolder(path)) services_->boxes.ShowError(u"Cannot find " + path);
+}
+
+void TMainForm::OnContextMenu(HWND control, POINT screenPoint) {
+    HWND list = Control(ids::FileList);
+    if (control != list) return;
+    if (screenPoint.x == -1 && screenPoint.y == -1) {
+        // From the keyboard (Shift+F10, the menu key): at the selected entry, or the list's corner.
+        RECT place{};
+        const std::optional<size_t> selected = fileList_->Selection();
+        if (!selected ||
+            SendMessageW(list, LB_GETITEMRECT, *selected, reinterpret_cast<LPARAM>(&place)) == LB_ERR) {
+            place = RECT{};
+        }
+        screenPoint = {place.left + Scale(8), place.bottom};
+        ClientToScreen(list, &screenPoint);
+    } else {
+        // A right click picks the entry under it first, as in the system's own lists.
+        POINT inList = screenPoint;
+        ScreenToClient(list, &inList);
+        const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(inList.x, inList.y));
+        if (HIWORD(hit) == 0) fileList_->Select(static_cast<size_t>(LOWORD(hit)));
+    }
+    win32::UniqueMenu menu = CreatePopupOf(kFileListMenu);
+    const bool hasFiles = fileList_->Count() > 0;
+    EnableMenuItem(menu.get(), ids::FileCheckSignatures1, MF_BYCOMMAND | (hasFiles ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu.get(), ids::FileOpenFolder1,
+                   MF_BYCOMMAND | (fileList_->Selection() ? MF_ENABLED : MF_GRAYED));
+    // The chosen item arrives as WM_COMMAND, like the menu bar's.
+    TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0, window(), nullptr);
 }
 
 void TMainForm::WebsiteFAQ1Click() { OpenFaqPage(services_->shell); }
@@ -593,7 +672,8 @@ ProjectValues TMainForm::ReadValues() const {
     values.sigHash = static_cast<SignatureHash>(ChosenItem(1));
     values.resultMsg = static_cast<ResultMessage>(ChosenItem(2));
     values.certificate = certificate_;
-    values.oneRun = OneRun();
+    values.oneRun = MenuChecked(ids::OneRun1);
+    values.checkSignatures = MenuChecked(ids::CheckAfterSigning1);
     return values;
 }
 
@@ -612,7 +692,8 @@ void TMainForm::WriteValues(const ProjectValues& values) {
     ChooseItem(0, static_cast<int>(values.sigPlace) == 1 ? 1 : 0);
     ChooseItem(1, static_cast<int>(values.sigHash) == 1 ? 1 : 0);
     ChooseItem(2, static_cast<int>(values.resultMsg) == 1 ? 1 : 0);
-    SetOneRun(values.oneRun);
+    SetMenuChecked(ids::OneRun1, values.oneRun);
+    SetMenuChecked(ids::CheckAfterSigning1, values.checkSignatures);
     fileList_->Replace(values.files);
     UpdateScrollWidth();
     certificate_ = values.certificate;

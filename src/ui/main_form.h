@@ -31,6 +31,7 @@ namespace vellumor {
 
 class TAboutForm;
 class TCertificateForm;
+class TSignaturesForm;
 class TTSForm;
 
 // The private message the window posts to itself at creation; it opens the project named
@@ -48,6 +49,7 @@ struct MainFormServices {
     TTSForm& tsForm;
     TAboutForm& aboutForm;
     TCertificateForm& certificateForm;
+    TSignaturesForm& signaturesForm;
     CertificateStore& certificates;  // names the chosen certificate in the PFX field's cue
     Shell& shell;
     // The command line after the program's own name.
@@ -100,6 +102,7 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     void OnDropFiles(HDROP drop);
     void OnStartup();
     void OnActivate(bool active);
+    void OnContextMenu(HWND control, POINT screenPoint);
 
     // Event handlers, named after the control and the event.
     void FormCreate();
@@ -117,10 +120,16 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     void Saveas1Click();
     void Exit1Click();
     void Certificate1Click();
-    // "Sign All Files in One Run": its check mark is the project value.
+    // "Sign All Files in One Run" and "Check Signatures After Signing": their check marks are
+    // the project values.
     void OneRun1Click();
-    bool OneRun() const;
-    void SetOneRun(bool on);
+    void CheckSignatures1Click();
+    void CheckAfterSigning1Click();
+    void FileCheckSignatures1Click();
+    void FileOpenFolder1Click();
+    bool MenuChecked(int id) const;
+    void SetMenuChecked(int id, bool on);
+    void ToggleProjectOption(int id);
     void WebsiteFAQ1Click();
     void About1Click();
 

@@ -85,11 +85,12 @@ inline constexpr RadioGroupIds kRadioGroups[] = {
 };
 
 // The menu: each popup of the bar with its items, in order. The captions carry no "&": the
-// accelerators are chosen when the menu is built.
+// accelerators are chosen when the menu is built. An entry without a caption is a separator.
 struct MenuItemEntry {
     int id;
     const char16_t* caption;
 };
+inline constexpr MenuItemEntry kSeparator{0, nullptr};
 struct MenuPopupEntry {
     const char16_t* caption;
     std::span<const MenuItemEntry> items;
@@ -98,14 +99,23 @@ inline constexpr MenuItemEntry kFileMenu[] = {
     {ids::New1, u"New"},           {ids::Open1, u"Open..."}, {ids::Save1, u"Save"},
     {ids::Saveas1, u"Save as..."}, {ids::Exit1, u"Exit"},
 };
-// "Sign All Files in One Run" carries a check mark: the one-run project value.
+// "Sign All Files in One Run" and "Check Signatures After Signing" carry a check mark: their
+// project values.
 inline constexpr MenuItemEntry kOptionsMenu[] = {
     {ids::Certificate1, u"Certificate..."},
     {ids::OneRun1, u"Sign All Files in One Run"},
+    kSeparator,
+    {ids::CheckSignatures1, u"Check Signatures..."},
+    {ids::CheckAfterSigning1, u"Check Signatures After Signing"},
 };
 inline constexpr MenuItemEntry kHelpMenu[] = {
     {ids::WebsiteFAQ1, u"Web site FAQ..."},
     {ids::About1, u"About..."},
+};
+// The file list's context menu.
+inline constexpr MenuItemEntry kFileListMenu[] = {
+    {ids::FileCheckSignatures1, u"Check Signatures"},
+    {ids::FileOpenFolder1, u"Open Containing Folder"},
 };
 inline constexpr MenuPopupEntry kMainMenu[] = {
     {u"File", kFileMenu},

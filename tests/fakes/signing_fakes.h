@@ -30,6 +30,12 @@ class FakeShell : public Shell {
         results.pop_front();
         return next;
     }
+
+    std::vector<Text> shownInFolder;
+    bool ShowInFolder(const Text& path) override {
+        shownInFolder.push_back(path);
+        return true;
+    }
 };
 
 class FakeCommandProcessor : public CommandProcessor {
@@ -77,6 +83,12 @@ class FakeClipboard : public Clipboard {
 
     Status SetPrivateText(const Text& text) override {
         written.push_back(text);
+        return answer;
+    }
+
+    std::vector<Text> copied;  // every ordinary copy asked for
+    Status SetText(const Text& text) override {
+        copied.push_back(text);
         return answer;
     }
 };

@@ -186,9 +186,9 @@ void PrintTo(const YesCase& c, std::ostream* out) { *out << '"' << TextToUtf8(c.
 class YesRuleTest : public ::testing::TestWithParam<YesCase> {};
 
 TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
-    for (const char16_t* key : {u"TimeStampRFC3161", u"TimeStampSHA256", u"ClipPassword",
-                                u"SignatureAppended", u"SignatureSHA256", u"ResultVerbose", u"OneRun",
-                                u"CheckSignatures"}) {
+    for (const char16_t* key :
+         {u"TimeStampRFC3161", u"TimeStampSHA256", u"ClipPassword", u"SignatureAppended", u"SignatureSHA256",
+          u"ResultVerbose", u"OneRun", u"CheckSignatures"}) {
         ProjectValues values = Parse(Text(key) + u"=" + GetParam().value + u"\r\n");
         bool all[] = {values.rfc3161,
                       values.timeStampSha256,

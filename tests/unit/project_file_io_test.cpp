@@ -288,8 +288,8 @@ TEST_F(ProjectFileIoTest, ProjectWithManyFilesLoadsWithOneKeyPerLineAndLookUp) {
     ASSERT_TRUE(Io().LoadProject(kPath));
 
     EXPECT_EQ(view.values, saved);
-    // Lines and look-ups (the fixed keys and one per file): each costs one key. Rescanning the lines for every key would
-    // cost about kFiles * kFiles.
+    // Lines and look-ups (the fixed keys and one per file): each costs one key. Rescanning the lines for
+    // every key would cost about kFiles * kFiles.
     EXPECT_LE(compare.keyCalls, static_cast<long long>(2 * (kFiles + 14) + 1));
 }
 

@@ -63,12 +63,12 @@ TEST(SignatureRowTextsTest, ShowEveryColumnWithTheDigestsPrimaryFirst) {
     check.expires = u"01/03/2027";
     check.digests = {u"SHA1", u"SHA256"};
     SignatureRow row{u"C:\\out\\setup.exe", check};
-    EXPECT_EQ(SignatureRowTexts(row), (std::array<Text, kSignatureColumnCount>{
-                                          u"setup.exe", u"Signed", u"Tarnwick Ltd", u"Test CA", u"01/03/2027",
-                                          u"01/12/2026 09:30", u"SHA1, SHA256"}));
+    EXPECT_EQ(SignatureRowTexts(row),
+              (std::array<Text, kSignatureColumnCount>{u"setup.exe", u"Signed", u"Tarnwick Ltd", u"Test CA",
+                                                       u"01/03/2027", u"01/12/2026 09:30", u"SHA1, SHA256"}));
     EXPECT_EQ(SignatureColumnTitles(),
-              (std::array<Text, kSignatureColumnCount>{u"File", u"Result", u"Signed by", u"Issued by", u"Expires",
-                                                       u"Timestamp", u"Digest"}));
+              (std::array<Text, kSignatureColumnCount>{u"File", u"Result", u"Signed by", u"Issued by",
+                                                       u"Expires", u"Timestamp", u"Digest"}));
 
     // A row waiting for its check, and a file that could not be opened, show only what is known.
     EXPECT_EQ(SignatureRowTexts({u"C:\\a.exe", std::nullopt}),
@@ -81,8 +81,10 @@ TEST(SignatureSortTest, SortsByTextIgnoringCaseAndByTimeWithTiesInListOrder) {
     SignatureCheck early = Verdict(0, true);
     SignatureCheck late = Verdict(0, true);
     late.timestamp->year = 2027;
-    const std::vector<SignatureRow> rows = {
-        {u"C:\\b.exe", late}, {u"C:\\A.exe", Verdict(0x800B0100)}, {u"C:\\c.exe", early}, {u"C:\\a.exe", early}};
+    const std::vector<SignatureRow> rows = {{u"C:\\b.exe", late},
+                                            {u"C:\\A.exe", Verdict(0x800B0100)},
+                                            {u"C:\\c.exe", early},
+                                            {u"C:\\a.exe", early}};
 
     EXPECT_EQ(SortedRowOrder(rows, {SignatureColumn::File, true}), (std::vector<size_t>{1, 3, 0, 2}));
     EXPECT_EQ(SortedRowOrder(rows, {SignatureColumn::File, false}), (std::vector<size_t>{2, 0, 1, 3}));
@@ -92,14 +94,14 @@ TEST(SignatureSortTest, SortsByTextIgnoringCaseAndByTimeWithTiesInListOrder) {
 }
 
 TEST(SignatureStatusLineTest, ProgressThenSummaryAndTheSelectedRowsReason) {
-    std::vector<SignatureRow> rows = {{u"C:\\a.exe", Verdict(0, true)},
-                                      {u"C:\\b.exe", std::nullopt},
-                                      {u"C:\\c.exe", std::nullopt}};
+    std::vector<SignatureRow> rows = {
+        {u"C:\\a.exe", Verdict(0, true)}, {u"C:\\b.exe", std::nullopt}, {u"C:\\c.exe", std::nullopt}};
     EXPECT_EQ(SignatureStatusLine(rows, std::nullopt), u"Checked 1 of 3 files");
 
     rows[1].check = Verdict(0x800B0100);
     rows[2].check = Verdict(0x80096010);
-    EXPECT_EQ(SignatureStatusLine(rows, std::nullopt), u"3 files: 1 signed, 1 not signed, 1 changed after signing");
+    EXPECT_EQ(SignatureStatusLine(rows, std::nullopt),
+              u"3 files: 1 signed, 1 not signed, 1 changed after signing");
     rows.push_back({u"C:\\d.exe", Verdict(0, true)});
     EXPECT_EQ(SignatureStatusLine(rows, 0), u"4 files: 2 signed, 1 not signed, 1 changed after signing");
 
@@ -114,7 +116,8 @@ TEST(SignatureStatusLineTest, ProgressThenSummaryAndTheSelectedRowsReason) {
     EXPECT_EQ(SignatureStatusLine(rows, std::nullopt),
               u"4 files: 1 signed, 1 not signed, 1 changed after signing, 1 could not be opened");
 
-    EXPECT_EQ(SignatureStatusLine({{u"C:\\a.exe", Verdict(0)}}, std::nullopt), u"1 file: 1 signed without a timestamp");
+    EXPECT_EQ(SignatureStatusLine({{u"C:\\a.exe", Verdict(0)}}, std::nullopt),
+              u"1 file: 1 signed without a timestamp");
     EXPECT_EQ(SignatureStatusLine({}, std::nullopt), u"No files to check");
 }
 

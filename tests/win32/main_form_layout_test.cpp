@@ -312,11 +312,18 @@ TEST_F(MainFormLayoutTest, MenuItemsWithOneAcceleratorEachAndNoShortcuts) {
         EXPECT_EQ(static_cast<int>(GetMenuItemID(file, i)), fileItems[i].first);
         EXPECT_EQ(itemText(file, i), fileItems[i].second);
     }
-    ASSERT_EQ(GetMenuItemCount(options), 2);
-    EXPECT_EQ(static_cast<int>(GetMenuItemID(options, 0)), ids::Certificate1);
-    EXPECT_EQ(itemText(options, 0), L"&Certificate...");
-    EXPECT_EQ(static_cast<int>(GetMenuItemID(options, 1)), ids::OneRun1);
-    EXPECT_EQ(itemText(options, 1), L"&Sign All Files in One Run");
+    const std::pair<int, std::wstring> optionItems[] = {
+        {ids::Certificate1, L"&Certificate..."},
+        {ids::OneRun1, L"&Sign All Files in One Run"},
+        {0, L""},  // a separator
+        {ids::CheckSignatures1, L"C&heck Signatures..."},
+        {ids::CheckAfterSigning1, L"Check Signatures &After Signing"}};
+    ASSERT_EQ(GetMenuItemCount(options), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(static_cast<int>(GetMenuItemID(options, i)), optionItems[i].first);
+        EXPECT_EQ(itemText(options, i), optionItems[i].second);
+    }
+    EXPECT_TRUE(GetMenuState(options, 2, MF_BYPOSITION) & MF_SEPARATOR);
     ASSERT_EQ(GetMenuItemCount(help), 2);
     EXPECT_EQ(static_cast<int>(GetMenuItemID(help, 0)), ids::WebsiteFAQ1);
     EXPECT_EQ(itemText(help, 0), L"&Web site FAQ...");
@@ -442,16 +449,19 @@ TEST_F(MainFormLayoutTest, ValuesWrittenAreReadBack) {
     values.resultMsg = ResultMessage::Verbose;
     values.certificate = CloudSigning(u"C:\\Cloud\\signer.dll", u" C:\\Cloud\\job.json");
     values.oneRun = true;
+    values.checkSignatures = true;
     TMainForm& form = app->mainForm();
     form.WriteValues(values);
     EXPECT_EQ(form.ReadValues(), values);
-    // The option is the check mark of its menu item.
+    // The options are the check marks of their menu items.
     EXPECT_EQ(GetMenuState(GetMenu(main), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(GetMenuState(GetMenu(main), ids::CheckAfterSigning1, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     // Only one item of each group is chosen.
     EXPECT_EQ(SendMessageW(Control(ids::SigPlacePrimary), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     form.WriteValues(ProjectValues{});
     EXPECT_EQ(form.ReadValues(), ProjectValues{});
     EXPECT_EQ(GetMenuState(GetMenu(main), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetMenuState(GetMenu(main), ids::CheckAfterSigning1, MF_BYCOMMAND) & MF_CHECKED, 0u);
     EXPECT_EQ(SendMessageW(Control(ids::SigPlacePrimary), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 

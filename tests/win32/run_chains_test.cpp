@@ -123,5 +123,70 @@ TEST_F(RunChainsTest, OneLineStartsAsItselfAndNoLinesStartNothing) {
     ASSERT_TRUE(AwaitRecord("end only"));
 }
 
+// Waits, dispatching this thread's messages, until the flag is set.
+bool AwaitFlag(const bool& flag, DWORD milliseconds = 20000) {
+    const DWORD start = GetTickCount();
+    while (!flag && GetTickCount() - start < milliseconds) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(10);
+    }
+    return flag;
+}
+
+TEST_F(RunChainsTest, TheEndOfEveryProcessIsToldOnTheCallersThreadInBothWays) {
+    RunChains chains(StartProcess);
+    const DWORD caller = GetCurrentThreadId();
+    struct Heard {
+        bool ended = false;
+        DWORD thread = 0;
+        std::string record;  // what had run by then
+    };
+    Heard chained, together;
+    auto listener = [this](Heard& heard) {
+        return [this, &heard] {
+            heard.thread = GetCurrentThreadId();
+            heard.record = Record();
+            heard.ended = true;
+        };
+    };
+    ASSERT_TRUE(chains.Start(
+        {Line("a1"), Line("a2")}, [] { FAIL() << "no failure"; }, listener(chained)));
+    EXPECT_EQ(chains.StartTogether({Line("b1"), Line("b2"), Line("b3")}, listener(together)), 3u);
+    EXPECT_FALSE(chained.ended || together.ended);  // not before the processes have ended
+
+    ASSERT_TRUE(AwaitFlag(chained.ended) && AwaitFlag(together.ended));
+    EXPECT_EQ(chained.thread, caller);
+    EXPECT_EQ(together.thread, caller);
+    EXPECT_NE(chained.record.find("end a2"), std::string::npos);
+    for (const char* end : {"end b1", "end b2", "end b3"})
+        EXPECT_NE(together.record.find(end), std::string::npos);
+}
+
+TEST_F(RunChainsTest, SideBySideStopsAtTheFirstLineThatCannotStartAndStillTellsTheEnd) {
+    RunChains chains([](const Text& line) {
+        return line.find(u" broken ") != Text::npos ? UniqueKernelHandle() : StartProcess(line);
+    });
+    bool ended = false;
+    EXPECT_EQ(chains.StartTogether({Line("1"), Line("broken"), Line("3")}, [&] { ended = true; }), 1u);
+    ASSERT_TRUE(AwaitFlag(ended));
+    EXPECT_EQ(Record(), "start 1\nend 1\n");
+    // Without a listener nothing waits, and nothing that cannot start is told.
+    EXPECT_EQ(chains.StartTogether({Line("broken")}, [] { FAIL() << "nothing started"; }), 0u);
+    EXPECT_EQ(chains.StartTogether({Line("4")}, nullptr), 1u);
+    ASSERT_TRUE(AwaitRecord("end 4"));
+}
+
+TEST_F(RunChainsTest, GoingAwayDoesNotWaitForTheLastProcessToEnd) {
+    const DWORD before = GetTickCount();
+    {
+        RunChains chains(StartProcess);
+        ASSERT_TRUE(chains.Start({Line("1")}, nullptr, [] {}));
+        EXPECT_EQ(chains.StartTogether({Line("2")}, [] {}), 1u);
+    }
+    EXPECT_LT(GetTickCount() - before, static_cast<DWORD>(kRunMilliseconds));
+    ASSERT_TRUE(AwaitRecord("end 1") && AwaitRecord("end 2"));
+}
+
 }  // namespace
 }  // namespace vellumor::win32

@@ -10,6 +10,7 @@
 #include <bcrypt.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <wincrypt.h>
 // clang-format on
 
 #include <utility>
@@ -117,6 +118,27 @@ struct Drop {
     }
 };
 
+// crypt32's certificate stores: an open system store, or the certificates a signature carries.
+struct CertStore {
+    using Handle = HCERTSTORE;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle store) { return CertCloseStore(store, 0) != FALSE; }
+};
+
+// One certificate, held by crypt32 (also when it came from a store that has been closed since).
+struct CertContext {
+    using Handle = const CERT_CONTEXT*;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle context) { return CertFreeCertificateContext(context) != FALSE; }
+};
+
+// A decoded PKCS #7 message: a file's signature, a countersignature, an appended signature.
+struct CryptMessage {
+    using Handle = HCRYPTMSG;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle message) { return CryptMsgClose(message) != FALSE; }
+};
+
 // A cryptographic algorithm provider and a hash object of it (both are PVOID to the compiler).
 struct AlgorithmProvider {
     using Handle = BCRYPT_ALG_HANDLE;
@@ -142,6 +164,9 @@ template <typename Pointer>
 using CoTaskMemory = UniqueHandle<handle_traits::CoTaskMemory<Pointer>>;
 using GlobalMemory = UniqueHandle<handle_traits::GlobalMemory>;
 using UniqueDrop = UniqueHandle<handle_traits::Drop>;
+using UniqueCertStore = UniqueHandle<handle_traits::CertStore>;
+using UniqueCertContext = UniqueHandle<handle_traits::CertContext>;
+using UniqueCryptMessage = UniqueHandle<handle_traits::CryptMessage>;
 using UniqueAlgorithmProvider = UniqueHandle<handle_traits::AlgorithmProvider>;
 using UniqueHash = UniqueHandle<handle_traits::Hash>;
 

@@ -1,5 +1,6 @@
 #include "platform/win32/wide.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -15,7 +16,14 @@ Text ErrorText(DWORD code) {
     Text text = length && buffer.valid() ? FromWide(std::wstring_view(buffer.get(), length)) : Text();
     while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
         text.pop_back();
-    if (text.empty()) text = u"System error " + Utf8ToText(std::to_string(code));
+    if (text.empty()) {
+        // An HRESULT (the verification's answers) is known by its hex form, as the SDK's
+        // headers and the documentation write it.
+        char number[16];
+        std::snprintf(number, sizeof number, code & 0x80000000u ? "0x%08lX" : "%lu",
+                      static_cast<unsigned long>(code));
+        text = u"System error " + Utf8ToText(number);
+    }
     return text;
 }
 

@@ -2,37 +2,23 @@
 
 #include <array>
 #include <memory>
-#include <type_traits>
 
+#include "platform/win32/certificates.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/local_time.h"
 #include "platform/win32/wide.h"
-
-// wincrypt.h needs <windows.h> before it.
-// clang-format off
-#include <windows.h>
-#include <wincrypt.h>
-// clang-format on
 
 namespace vellumor::win32 {
 
 namespace {
 
-struct StoreCloser {
-    void operator()(void* store) const { CertCloseStore(static_cast<HCERTSTORE>(store), 0); }
-};
-using UniqueStore = std::unique_ptr<std::remove_pointer_t<HCERTSTORE>, StoreCloser>;
-
-struct ContextFreer {
-    void operator()(const CERT_CONTEXT* context) const { CertFreeCertificateContext(context); }
-};
-using UniqueContext = std::unique_ptr<const CERT_CONTEXT, ContextFreer>;
-
-UniqueStore OpenMyStore(StoreLocation store) {
+UniqueCertStore OpenMyStore(StoreLocation store) {
     DWORD location = store == StoreLocation::LocalMachine ? CERT_SYSTEM_STORE_LOCAL_MACHINE
                                                           : CERT_SYSTEM_STORE_CURRENT_USER;
     // Read-only: a user without administrator rights may still read the machine's store.
-    return UniqueStore(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                     location | CERT_STORE_READONLY_FLAG | CERT_STORE_OPEN_EXISTING_FLAG,
-                                     L"My"));
+    return UniqueCertStore(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                         location | CERT_STORE_READONLY_FLAG | CERT_STORE_OPEN_EXISTING_FLAG,
+                                         L"My"));
 }
 
 bool HasProperty(const CERT_CONTEXT* context, DWORD property) {
@@ -66,14 +52,6 @@ bool MaySignCode(const CERT_CONTEXT* context) {
     return false;
 }
 
-Text NameOf(const CERT_CONTEXT* context, DWORD flags) {
-    DWORD length = CertGetNameStringW(context, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, nullptr, 0);
-    std::wstring name(length, L'\0');
-    length = CertGetNameStringW(context, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, name.data(), length);
-    name.resize(length > 0 ? length - 1 : 0);  // the count includes the terminating NUL
-    return FromWide(name);
-}
-
 Text ThumbprintOf(const CERT_CONTEXT* context) {
     BYTE hash[20];
     DWORD size = sizeof hash;
@@ -89,16 +67,9 @@ Text ThumbprintOf(const CERT_CONTEXT* context) {
 
 // The last day of validity as the user's calendar shows it, in local time.
 void SetExpiry(const FILETIME& notAfter, CertificateInfo& info) {
-    SYSTEMTIME utc{};
-    SYSTEMTIME local{};
-    if (!FileTimeToSystemTime(&notAfter, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-        local = utc;
-    }
+    const SYSTEMTIME local = ToLocalTime(notAfter);
     info.expiryDate = {local.wYear, local.wMonth, local.wDay};
-    wchar_t date[128];
-    if (GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, date, 128, nullptr) > 0) {
-        info.expires = FromWide(date);
-    }
+    info.expires = ShortDateText(local);
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     info.expired = CompareFileTime(&notAfter, &now) < 0;
@@ -107,8 +78,8 @@ void SetExpiry(const FILETIME& notAfter, CertificateInfo& info) {
 std::optional<CertificateInfo> Describe(const CERT_CONTEXT* context, StoreLocation store) {
     if (!HasPrivateKey(context) || !MaySignCode(context)) return std::nullopt;
     CertificateInfo info;
-    info.issuedTo = NameOf(context, 0);
-    info.issuedBy = NameOf(context, CERT_NAME_ISSUER_FLAG);
+    info.issuedTo = CertificateName(context, 0);
+    info.issuedBy = CertificateName(context, CERT_NAME_ISSUER_FLAG);
     SetExpiry(context->pCertInfo->NotAfter, info);
     info.thumbprint = ThumbprintOf(context);
     info.store = store;
@@ -137,13 +108,13 @@ std::optional<std::array<BYTE, 20>> HashOf(const Text& thumbprint) {
 
 // The certificate List would show with this thumbprint; the store must stay open while
 // the context is used.
-UniqueContext FindListed(HCERTSTORE opened, const Text& thumbprint, StoreLocation store) {
+UniqueCertContext FindListed(HCERTSTORE opened, const Text& thumbprint, StoreLocation store) {
     std::optional<std::array<BYTE, 20>> hash = HashOf(thumbprint);
-    if (!opened || !hash) return nullptr;
+    if (!opened || !hash) return UniqueCertContext();
     CRYPT_HASH_BLOB blob{static_cast<DWORD>(hash->size()), hash->data()};
-    UniqueContext context(CertFindCertificateInStore(opened, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
-                                                     CERT_FIND_SHA1_HASH, &blob, nullptr));
-    if (!context || !Describe(context.get(), store)) return nullptr;
+    UniqueCertContext context(CertFindCertificateInStore(opened, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
+                                                         CERT_FIND_SHA1_HASH, &blob, nullptr));
+    if (!context.valid() || !Describe(context.get(), store)) return UniqueCertContext();
     return context;
 }
 
@@ -152,8 +123,8 @@ UniqueContext FindListed(HCERTSTORE opened, const Text& thumbprint, StoreLocatio
 std::vector<CertificateInfo> WindowsCertificateStore::List() {
     std::vector<CertificateInfo> listed;
     for (StoreLocation store : {StoreLocation::CurrentUser, StoreLocation::LocalMachine}) {
-        UniqueStore opened = OpenMyStore(store);
-        if (!opened) continue;
+        UniqueCertStore opened = OpenMyStore(store);
+        if (!opened.valid()) continue;
         // The enumeration frees each context when it hands out the next one.
         const CERT_CONTEXT* context = nullptr;
         while ((context = CertEnumCertificatesInStore(opened.get(), context)) != nullptr) {
@@ -165,31 +136,17 @@ std::vector<CertificateInfo> WindowsCertificateStore::List() {
 }
 
 std::optional<CertificateInfo> WindowsCertificateStore::Find(const Text& thumbprint, StoreLocation store) {
-    UniqueStore opened = OpenMyStore(store);
-    UniqueContext context = FindListed(opened.get(), thumbprint, store);
-    if (!context) return std::nullopt;
+    UniqueCertStore opened = OpenMyStore(store);
+    UniqueCertContext context = FindListed(opened.get(), thumbprint, store);
+    if (!context.valid()) return std::nullopt;
     return Describe(context.get(), store);
 }
 
 Status WindowsCertificateStore::ShowDetails(const Text& thumbprint, StoreLocation store, NativeWindow owner) {
-    using ViewContext = BOOL(WINAPI*)(DWORD, const void*, HWND, LPCWSTR, DWORD, void*);
-    // Loaded once and kept: the dialog is rare, and most runs never need the DLL.
-    static HMODULE cryptui = LoadLibraryExW(L"cryptui.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!cryptui) return LastError();
-    auto view = reinterpret_cast<ViewContext>(
-        reinterpret_cast<void*>(GetProcAddress(cryptui, "CryptUIDlgViewContext")));
-    if (!view) return LastError();
-
-    UniqueStore opened = OpenMyStore(store);
-    UniqueContext context = FindListed(opened.get(), thumbprint, store);
-    if (!context) return Status::Error(ErrorText(static_cast<DWORD>(CRYPT_E_NOT_FOUND)));
-    constexpr DWORD kCertificateContext = 1;  // CERT_STORE_CERTIFICATE_CONTEXT
-    if (!view(kCertificateContext, context.get(), static_cast<HWND>(owner), nullptr, 0, nullptr)) {
-        // Closing the dialog is no failure; only a dialog that could not be shown is.
-        DWORD error = GetLastError();
-        if (error != ERROR_SUCCESS && error != ERROR_CANCELLED) return Status::Error(ErrorText(error));
-    }
-    return Status::Ok();
+    UniqueCertStore opened = OpenMyStore(store);
+    UniqueCertContext context = FindListed(opened.get(), thumbprint, store);
+    if (!context.valid()) return Status::Error(ErrorText(static_cast<DWORD>(CRYPT_E_NOT_FOUND)));
+    return ShowCertificateDialog(context.get(), static_cast<HWND>(owner));
 }
 
 }  // namespace vellumor::win32

@@ -66,7 +66,11 @@ WindowsClipboard::~WindowsClipboard() {
     if (owner_) DestroyWindow(owner_);
 }
 
-Status WindowsClipboard::SetPrivateText(const Text& text) {
+Status WindowsClipboard::SetPrivateText(const Text& text) { return Put(text, true); }
+
+Status WindowsClipboard::SetText(const Text& text) { return Put(text, false); }
+
+Status WindowsClipboard::Put(const Text& text, bool isPrivate) {
     if (!owner_) {
         owner_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
@@ -79,10 +83,12 @@ Status WindowsClipboard::SetPrivateText(const Text& text) {
     // The marks that password managers use so that the system keeps this copy out of the
     // clipboard history and off the cloud clipboard. They go first: should one fail, the
     // password has not been put anywhere yet.
-    for (const wchar_t* mark : {L"ExcludeClipboardContentFromMonitorProcessing",
-                                L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"}) {
-        Status marked = SetRegisteredFormat(mark, 0);
-        if (!marked.ok()) return marked;
+    if (isPrivate) {
+        for (const wchar_t* mark : {L"ExcludeClipboardContentFromMonitorProcessing",
+                                    L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"}) {
+            Status marked = SetRegisteredFormat(mark, 0);
+            if (!marked.ok()) return marked;
+        }
     }
     // Other text formats are left to the system's conversion.
     return SetData(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));

@@ -15,8 +15,11 @@ class WindowsClipboard : public Clipboard {
     WindowsClipboard& operator=(const WindowsClipboard&) = delete;
 
     Status SetPrivateText(const Text& text) override;
+    Status SetText(const Text& text) override;
 
   private:
+    Status Put(const Text& text, bool isPrivate);
+
     // The clipboard needs an owner window: with none, emptying it leaves no owner and
     // SetClipboardData may refuse the data. A message-only window, made at first use.
     HWND owner_ = nullptr;

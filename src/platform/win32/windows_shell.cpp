@@ -3,6 +3,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "platform/win32/wide.h"
 
@@ -14,6 +15,15 @@ bool WindowsShell::Open(const Text& file, const Text& parameters) {
                                      parameters.empty() ? nullptr : Wide(parameters), nullptr, SW_SHOWNORMAL);
     // For compatibility the result is a number dressed as a handle; above 32 means started.
     return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+bool WindowsShell::ShowInFolder(const Text& path) {
+    // The shell's own way to point at a file: no command line for explorer.exe to parse.
+    PIDLIST_ABSOLUTE item = nullptr;
+    if (FAILED(SHParseDisplayName(Wide(path), nullptr, &item, 0, nullptr))) return false;
+    const bool shown = SUCCEEDED(SHOpenFolderAndSelectItems(item, 0, nullptr, 0));
+    CoTaskMemFree(item);
+    return shown;
 }
 
 }  // namespace vellumor::win32

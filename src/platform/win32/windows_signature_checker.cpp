@@ -1,0 +1,303 @@
+#include "platform/win32/windows_signature_checker.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/win32/certificates.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/local_time.h"
+#include "platform/win32/wide.h"
+
+// wintrust.h and softpub.h need <windows.h> and <wincrypt.h> (from handles.h) before them.
+// clang-format off
+#include <wintrust.h>
+#include <softpub.h>
+// clang-format on
+
+namespace vellumor::win32 {
+
+namespace {
+
+constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+
+// Appended signatures: each value of this unauthenticated attribute of the primary signer is
+// a whole PKCS #7 signature of its own (not named by every SDK's headers).
+constexpr std::string_view kNestedSignatureOid = "1.3.6.1.4.1.311.2.4.1";
+
+// The extended-length form of a path too long for the classic limit: the system's
+// verification and crypt32 open the file by name too, and not every system lets a program
+// pass such a name without the prefix.
+Text OpenablePath(const Text& path) {
+    if (path.size() < MAX_PATH || path.starts_with(u"\\\\?\\") || path.starts_with(u"\\\\.\\")) return path;
+    DWORD length = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    length = GetFullPathNameW(Wide(path), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return path;
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) return u"\\\\?\\UNC\\" + FromWide(std::wstring_view(full).substr(2));
+    return u"\\\\?\\" + FromWide(full);
+}
+
+// A parameter of a decoded message in a buffer the system sizes; empty when it has none.
+std::vector<BYTE> MessageParameter(HCRYPTMSG message, DWORD type, DWORD index) {
+    DWORD size = 0;
+    if (!CryptMsgGetParam(message, type, index, nullptr, &size) || size == 0) return {};
+    std::vector<BYTE> buffer(size);
+    if (!CryptMsgGetParam(message, type, index, buffer.data(), &size)) return {};
+    buffer.resize(size);
+    return buffer;
+}
+
+// The first signer of a message. The buffer holds the CMSG_SIGNER_INFO and everything it
+// points to; new[] aligns it for any structure.
+const CMSG_SIGNER_INFO* FirstSigner(const std::vector<BYTE>& buffer) {
+    return buffer.empty() ? nullptr : reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
+}
+
+// A signature (PKCS #7 signed data) carried inside another one, decoded by crypt32.
+UniqueCryptMessage DecodeMessage(const CRYPT_ATTR_BLOB& encoded) {
+    UniqueCryptMessage message(CryptMsgOpenToDecode(kEncoding, 0, 0, 0, nullptr, nullptr));
+    if (!message.valid() || !CryptMsgUpdate(message.get(), encoded.pbData, encoded.cbData, TRUE))
+        return UniqueCryptMessage();
+    return message;
+}
+
+// A structure crypt32 decodes into memory it allocates; nothing when it cannot.
+template <typename Structure>
+LocalMemory<Structure> DecodeStructure(LPCSTR type, const BYTE* data, DWORD size) {
+    LocalMemory<Structure> decoded;
+    DWORD decodedSize = 0;
+    if (!CryptDecodeObjectEx(kEncoding, type, data, size, CRYPT_DECODE_ALLOC_FLAG, nullptr,
+                             static_cast<void*>(decoded.put()), &decodedSize)) {
+        return LocalMemory<Structure>();
+    }
+    return decoded;
+}
+
+bool Is(const char* oid, std::string_view wanted) { return oid && wanted == oid; }
+
+Text DigestName(const char* oid) {
+    struct Known {
+        std::string_view oid;
+        const char16_t* name;
+    };
+    static constexpr Known kKnown[] = {
+        {szOID_OIWSEC_sha1, u"SHA1"},   {szOID_NIST_sha256, u"SHA256"}, {szOID_NIST_sha384, u"SHA384"},
+        {szOID_NIST_sha512, u"SHA512"}, {szOID_RSA_MD5, u"MD5"},
+    };
+    for (const Known& known : kKnown) {
+        if (Is(oid, known.oid)) return known.name;
+    }
+    return oid ? Utf8ToText(oid) : Text();
+}
+
+// The signing time among a signer's authenticated attributes.
+std::optional<FILETIME> SigningTime(const CRYPT_ATTRIBUTES& attributes) {
+    for (DWORD i = 0; i < attributes.cAttr; ++i) {
+        const CRYPT_ATTRIBUTE& attribute = attributes.rgAttr[i];
+        if (!Is(attribute.pszObjId, szOID_RSA_signingTime) || attribute.cValue == 0) continue;
+        FILETIME time{};
+        DWORD size = sizeof time;
+        // UTCTime until 2049, GeneralizedTime after: the choice decodes either.
+        if (CryptDecodeObjectEx(kEncoding, X509_CHOICE_OF_TIME, attribute.rgValue[0].pbData,
+                                attribute.rgValue[0].cbData, 0, nullptr, &time, &size)) {
+            return time;
+        }
+    }
+    return std::nullopt;
+}
+
+// The Authenticode countersignature: a signer info whose signing time the timestamp
+// service vouched for.
+std::optional<FILETIME> AuthenticodeTimestamp(const CRYPT_ATTR_BLOB& value) {
+    LocalMemory<CMSG_SIGNER_INFO> counterSigner =
+        DecodeStructure<CMSG_SIGNER_INFO>(PKCS7_SIGNER_INFO, value.pbData, value.cbData);
+    if (!counterSigner.valid()) return std::nullopt;
+    return SigningTime(counterSigner.get()->AuthAttrs);
+}
+
+// The time in a TSTInfo. The message may hand its content over as it is or still inside
+// the OCTET STRING that carries it: the system's own decoder takes that off.
+std::optional<FILETIME> TimestampInfoTime(const std::vector<BYTE>& content) {
+    LocalMemory<CRYPT_TIMESTAMP_INFO> info = DecodeStructure<CRYPT_TIMESTAMP_INFO>(
+        TIMESTAMP_INFO, content.data(), static_cast<DWORD>(content.size()));
+    if (info.valid()) return info.get()->ftTime;
+    LocalMemory<CRYPT_DATA_BLOB> inner = DecodeStructure<CRYPT_DATA_BLOB>(X509_OCTET_STRING, content.data(),
+                                                                          static_cast<DWORD>(content.size()));
+    if (!inner.valid()) return std::nullopt;
+    info = DecodeStructure<CRYPT_TIMESTAMP_INFO>(TIMESTAMP_INFO, inner.get()->pbData, inner.get()->cbData);
+    if (info.valid()) return info.get()->ftTime;
+    return std::nullopt;
+}
+
+// The RFC 3161 countersignature: a signed message whose content, the TSTInfo, holds the
+// time the service vouched for. A crypt32 without a TSTInfo decoder (Wine's) gets the same
+// moment from the signing time the service signed along with it, when it has one.
+std::optional<FILETIME> Rfc3161Timestamp(const CRYPT_ATTR_BLOB& value) {
+    UniqueCryptMessage token = DecodeMessage(value);
+    if (!token.valid()) return std::nullopt;
+    std::vector<BYTE> content = MessageParameter(token.get(), CMSG_CONTENT_PARAM, 0);
+    if (!content.empty()) {
+        if (std::optional<FILETIME> time = TimestampInfoTime(content)) return time;
+    }
+    std::vector<BYTE> buffer = MessageParameter(token.get(), CMSG_SIGNER_INFO_PARAM, 0);
+    const CMSG_SIGNER_INFO* service = FirstSigner(buffer);
+    return service ? SigningTime(service->AuthAttrs) : std::nullopt;
+}
+
+// The digest algorithm of an appended signature.
+Text NestedDigest(const CRYPT_ATTR_BLOB& value) {
+    UniqueCryptMessage nested = DecodeMessage(value);
+    if (!nested.valid()) return Text();
+    std::vector<BYTE> buffer = MessageParameter(nested.get(), CMSG_SIGNER_INFO_PARAM, 0);
+    const CMSG_SIGNER_INFO* signer = FirstSigner(buffer);
+    return signer ? DigestName(signer->HashAlgorithm.pszObjId) : Text();
+}
+
+void DescribeSigner(const CERT_CONTEXT* certificate, SignatureCheck& check) {
+    check.signedBy = CertificateName(certificate, 0);
+    check.issuedBy = CertificateName(certificate, CERT_NAME_ISSUER_FLAG);
+    const SYSTEMTIME local = ToLocalTime(certificate->pCertInfo->NotAfter);
+    check.expiryDate = CertificateDate{local.wYear, local.wMonth, local.wDay};
+    check.expires = ShortDateText(local);
+    check.signerCertificate.assign(certificate->pbCertEncoded,
+                                   certificate->pbCertEncoded + certificate->cbCertEncoded);
+}
+
+// The countersignatures and appended signatures, all unauthenticated attributes of the
+// primary signer, in the order the file has them.
+void DescribeUnauthenticated(const CRYPT_ATTRIBUTES& attributes, SignatureCheck& check) {
+    for (DWORD i = 0; i < attributes.cAttr; ++i) {
+        const CRYPT_ATTRIBUTE& attribute = attributes.rgAttr[i];
+        for (DWORD v = 0; v < attribute.cValue; ++v) {
+            const CRYPT_ATTR_BLOB& value = attribute.rgValue[v];
+            std::optional<FILETIME> time;
+            if (Is(attribute.pszObjId, szOID_RSA_counterSign)) {
+                time = AuthenticodeTimestamp(value);
+            } else if (Is(attribute.pszObjId, szOID_RFC3161_counterSign)) {
+                time = Rfc3161Timestamp(value);
+            } else if (Is(attribute.pszObjId, kNestedSignatureOid)) {
+                Text digest = NestedDigest(value);
+                if (!digest.empty()) check.digests.push_back(std::move(digest));
+            }
+            if (time && !check.timestamp) {
+                const SYSTEMTIME local = ToLocalTime(*time);
+                check.timestamp = SignatureTime{local.wYear, local.wMonth,  local.wDay,
+                                                local.wHour, local.wMinute, local.wSecond};
+                check.timestampText = DateAndTimeText(local);
+            }
+        }
+    }
+}
+
+// What the file's embedded signature says, read by crypt32 through the file type's own
+// signature reader, which reads the signature and not the whole file. Nothing when the
+// file carries no signature crypt32 can decode.
+void DescribeSignature(const Text& path, SignatureCheck& check) {
+    DWORD encoding = 0;
+    DWORD contentType = 0;
+    DWORD formatType = 0;
+    UniqueCertStore certificates;
+    UniqueCryptMessage message;
+    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, Wide(path), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
+                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &contentType, &formatType,
+                          certificates.put(), message.put(), nullptr)) {
+        return;
+    }
+    std::vector<BYTE> buffer = MessageParameter(message.get(), CMSG_SIGNER_INFO_PARAM, 0);
+    const CMSG_SIGNER_INFO* signer = FirstSigner(buffer);
+    if (!signer) return;
+
+    // The signer's certificate travels with the signature, named by issuer and serial number.
+    CERT_INFO wanted{};
+    wanted.Issuer = signer->Issuer;
+    wanted.SerialNumber = signer->SerialNumber;
+    UniqueCertContext certificate(CertFindCertificateInStore(certificates.get(), encoding, 0,
+                                                             CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
+    if (certificate.valid()) DescribeSigner(certificate.get(), check);
+
+    check.digests.push_back(DigestName(signer->HashAlgorithm.pszObjId));
+    DescribeUnauthenticated(signer->UnauthAttrs, check);
+}
+
+SignatureCheck CheckFile(const Text& givenPath) {
+    SignatureCheck check;
+    const Text path = OpenablePath(givenPath);
+    // Opened here, not by name inside the verification, so that a failure to open is told
+    // apart from a verdict. Others may go on reading (or deleting) it meanwhile, not writing.
+    UniqueKernelHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        check.opened = false;
+        check.code = error;
+        check.reason = ErrorText(error);
+        return check;
+    }
+
+    WINTRUST_FILE_INFO fileInfo{};
+    fileInfo.cbStruct = sizeof fileInfo;
+    fileInfo.pcwszFilePath = Wide(path);
+    fileInfo.hFile = file.get();
+    WINTRUST_DATA trust{};
+    trust.cbStruct = sizeof trust;
+    trust.dwUIChoice = WTD_UI_NONE;
+    // Revocation of every certificate in the chain, but only as far as the cache knows it: a
+    // check never waits on a download and works offline.
+    trust.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+    trust.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    trust.dwUnionChoice = WTD_CHOICE_FILE;
+    trust.pFile = &fileInfo;
+    trust.dwStateAction = WTD_STATEACTION_VERIFY;
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    // INVALID_HANDLE_VALUE: no interactive user, whatever a policy would like to ask.
+    const HWND noUser = static_cast<HWND>(INVALID_HANDLE_VALUE);
+    const LONG verdict = WinVerifyTrust(noUser, &action, &trust);
+    trust.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(noUser, &action, &trust);
+
+    check.code = static_cast<uint32_t>(verdict);
+    if (verdict != ERROR_SUCCESS) check.reason = ErrorText(check.code);
+    // Without a signature, or in a file that cannot carry one, there is nothing to describe.
+    if (verdict == TRUST_E_NOSIGNATURE || verdict == TRUST_E_SUBJECT_FORM_UNKNOWN) return check;
+    DescribeSignature(path, check);
+    return check;
+}
+
+// The system's words for an error, or none when even they cannot be had (no memory left).
+Text ErrorTextOrNone(DWORD code) noexcept {
+    try {
+        return ErrorText(code);
+    } catch (...) {
+        return Text();
+    }
+}
+
+}  // namespace
+
+SignatureCheck WindowsSignatureChecker::Check(const Text& path) {
+    try {
+        return CheckFile(path);
+    } catch (...) {
+        // Only memory can run out here; the caller gets a verdict that says so.
+        SignatureCheck failed;
+        failed.code = static_cast<uint32_t>(E_OUTOFMEMORY);
+        failed.reason = ErrorTextOrNone(failed.code);
+        return failed;
+    }
+}
+
+Status WindowsSignatureChecker::ShowCertificate(const std::vector<unsigned char>& certificate,
+                                                NativeWindow owner) {
+    try {
+        UniqueCertContext context(CertCreateCertificateContext(X509_ASN_ENCODING, certificate.data(),
+                                                               static_cast<DWORD>(certificate.size())));
+        if (!context.valid()) return LastError();
+        return ShowCertificateDialog(context.get(), static_cast<HWND>(owner));
+    } catch (...) {
+        return Status::Error(ErrorTextOrNone(ERROR_NOT_ENOUGH_MEMORY));
+    }
+}
+
+}  // namespace vellumor::win32

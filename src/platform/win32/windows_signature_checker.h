@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/signature_checker.h"
+
+namespace vellumor::win32 {
+
+// The verdict of WinVerifyTrust (wintrust.dll) on a file the checker opened itself, and
+// the signer, timestamp and digests as crypt32 decodes them from the file's signature.
+// Holds nothing between calls, so one object serves any number of threads.
+class WindowsSignatureChecker : public SignatureChecker {
+  public:
+    SignatureCheck Check(const Text& path) override;
+    Status ShowCertificate(const std::vector<unsigned char>& certificate, NativeWindow owner) override;
+};
+
+}  // namespace vellumor::win32

@@ -1,0 +1,74 @@
+#pragma once
+// The "Signatures" window: every listed file with the system's verdict on its signatures,
+// checked in the background. Modeless and resizable, owned by the main window, made the
+// first time it is asked for and kept (hidden when closed) so that it keeps its place.
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/message_boxes.h"
+#include "platform/signature_checker.h"
+#include "platform/win32/background_checks.h"
+#include "signing/signature_table.h"
+#include "ui/base_window.h"
+
+namespace vellumor {
+
+class TSignaturesForm : public BaseWindow {
+  public:
+    TSignaturesForm() = default;
+    ~TSignaturesForm() override;
+
+    // The window is made at the first check; the services must outlive the form.
+    void Setup(HINSTANCE instance, HWND owner, SignatureChecker& checker, Clipboard& clipboard,
+               MessageBoxes& boxes);
+    // Shows the window (brought forward when it is up already) and checks these files
+    // afresh, stopping a check under way; `select` is a file to select once it is listed.
+    void CheckFiles(const std::vector<Text>& files, std::optional<size_t> select = std::nullopt);
+
+    // Keys the window takes from the message loop: Tab between its controls, Escape, Ctrl+C.
+    bool PreTranslateMessage(MSG& message);
+
+  private:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroyed() override;
+
+    bool CreateWindowOnce();
+    void OnCommand(int id, int code);
+    bool OnNotify(const NMHDR& header, LRESULT& result);
+    void OnSize();
+    void OnGetMinMaxInfo(MINMAXINFO& info) const;
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void OnResultsArrived();
+
+    void CheckAgainBtnClick();
+    void ViewBtnClick();
+    void CopyBtnClick();
+    void CloseBtnClick();
+    void ListColumnClick(int column);
+    void ListSelectionChange();
+
+    void ApplyDpi(UINT dpi);
+    void Layout();
+    SIZE OuterSizeForClient(int width, int height) const;
+    std::optional<size_t> SelectedRow() const;  // in rows_
+    void SelectRow(size_t row);
+    void ShowStatus();
+
+    HINSTANCE instance_ = nullptr;
+    HWND owner_ = nullptr;
+    SignatureChecker* checker_ = nullptr;
+    Clipboard* clipboard_ = nullptr;
+    MessageBoxes* boxes_ = nullptr;
+    std::unique_ptr<win32::BackgroundChecks> checks_;
+    std::vector<SignatureRow> rows_;  // in the order the files were listed
+    std::vector<size_t> order_;       // the rows as the list shows them
+    std::optional<SignatureSort> sort_;  // none: the files' own order
+    bool placed_ = false;
+};
+
+}  // namespace vellumor

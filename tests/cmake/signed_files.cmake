@@ -1,0 +1,17 @@
+# The signed program files that tests check signatures on (tests/signed_files/
+# make-signed-files.sh lists them), made into signed_files/ of the build folder from a small
+# test program, and made again only when the script, the timestamp service or that program
+# changes. Every Windows-side and end-to-end test program depends on them; they find the
+# folder through tests/win32/signed_files.h.
+set(VELLUMOR_SIGNED_FILES ${CMAKE_BINARY_DIR}/signed_files)
+set(VELLUMOR_SIGNED_FILES_SCRIPT ${CMAKE_SOURCE_DIR}/tests/signed_files/make-signed-files.sh)
+add_custom_command(OUTPUT ${VELLUMOR_SIGNED_FILES}/done
+    COMMAND ${VELLUMOR_SIGNED_FILES_SCRIPT} ${VELLUMOR_SIGNED_FILES} $<TARGET_FILE:timed_run>
+    DEPENDS ${VELLUMOR_SIGNED_FILES_SCRIPT} ${CMAKE_SOURCE_DIR}/tests/signed_files/tsa_server.py timed_run
+    COMMENT "Signing the test files in ${VELLUMOR_SIGNED_FILES}"
+    VERBATIM)
+add_custom_target(signed_files DEPENDS ${VELLUMOR_SIGNED_FILES}/done)
+foreach(test_source ${VELLUMOR_WIN32_TESTS} ${VELLUMOR_E2E_TESTS})
+    get_filename_component(test_name ${test_source} NAME_WE)
+    add_dependencies(${test_name} signed_files)
+endforeach()

@@ -1,0 +1,247 @@
+// The system's verdict on real signed files: programs signed at build time by osslsigncode
+// with throw-away certificates (tests/signed_files/make-signed-files.sh), checked through
+// Wine's wintrust and crypt32.
+#include "platform/win32/windows_signature_checker.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/wide.h"
+#include "signed_files.h"
+#include "test_files.h"
+
+namespace vellumor::win32 {
+namespace {
+
+using test_files::ReadFileBytes;
+using test_files::TempFolder;
+using test_files::UniqueSuffix;
+
+Text SignedFile(const wchar_t* name) { return FromWide(signed_files::Path(name)); }
+
+std::string Show(const SignatureCheck& check) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(check.code));
+    std::string digests;
+    for (const Text& digest : check.digests) digests += TextToUtf8(digest) + " ";
+    return std::string(check.opened ? "" : "not opened, ") + code + " \"" + TextToUtf8(check.reason) +
+           "\" by \"" + TextToUtf8(check.signedBy) + "\" from \"" + TextToUtf8(check.issuedBy) +
+           "\" expires " + TextToUtf8(check.expires) + " timestamp \"" + TextToUtf8(check.timestampText) +
+           "\" digests " + digests;
+}
+
+constexpr uint32_t kNoSignature = 0x800B0100;  // TRUST_E_NOSIGNATURE
+constexpr uint32_t kBadDigest = 0x80096010;    // TRUST_E_BAD_DIGEST
+constexpr uint32_t kUnknownForm = 0x800B0003;  // TRUST_E_SUBJECT_FORM_UNKNOWN
+constexpr CertificateDate kSignerExpiry{2098, 12, 31};
+constexpr CertificateDate kExpiredSignerExpiry{2020, 6, 30};
+
+struct Case {
+    const wchar_t* file;
+    uint32_t code;
+    const char16_t* signedBy;  // nullptr: no signer described
+    std::optional<CertificateDate> expiry;
+    std::vector<Text> digests;
+    bool timestamped;
+};
+
+const Case kCases[] = {
+    {L"signed.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, false},
+    // The signer is still described when the file no longer matches its signature.
+    {L"changed.exe", kBadDigest, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, false},
+    {L"appended.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA1", u"SHA256"}, false},
+    {L"timestamped.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, true},
+    {L"timestamped-authenticode.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, true},
+    // Wine does not check the signer's validity period.
+    {L"expired.exe", 0, u"Vellumor Test Expired Signer", kExpiredSignerExpiry, {u"SHA256"}, false},
+    {L"unsigned.exe", kNoSignature, nullptr, std::nullopt, {}, false},
+    {L"text.txt", kUnknownForm, nullptr, std::nullopt, {}, false},
+    {L"empty.exe", kUnknownForm, nullptr, std::nullopt, {}, false},
+};
+
+TEST(WindowsSignatureCheckerTest, AnswersWhatTheSystemFindsInEachFile) {
+    const std::string signerDer = ReadFileBytes(SignedFile(L"signer.cer"));
+    ASSERT_FALSE(signerDer.empty()) << "no signed files in " << TextToUtf8(FromWide(signed_files::Folder()));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(TextToUtf8(FromWide(c.file)));
+        const SignatureCheck check = WindowsSignatureChecker().Check(SignedFile(c.file));
+        std::printf("%ls: %s\n", c.file, Show(check).c_str());
+        EXPECT_TRUE(check.opened);
+        EXPECT_EQ(check.code, c.code);
+        EXPECT_EQ(check.reason.empty(), c.code == 0) << TextToUtf8(check.reason);
+        EXPECT_EQ(check.signedBy, c.signedBy ? Text(c.signedBy) : Text());
+        EXPECT_EQ(check.issuedBy, c.signedBy ? Text(u"Vellumor Test Root") : Text());
+        EXPECT_EQ(check.expiryDate, c.expiry);
+        EXPECT_EQ(check.expires.empty(), !c.expiry);
+        EXPECT_EQ(check.digests, c.digests);
+        EXPECT_EQ(check.timestamp.has_value(), c.timestamped);
+        EXPECT_EQ(check.timestampText.empty(), !c.timestamped);
+        if (c.signedBy && c.expiry == kSignerExpiry) {
+            EXPECT_EQ(std::string(check.signerCertificate.begin(), check.signerCertificate.end()), signerDer);
+        }
+        if (!c.signedBy) {
+            EXPECT_TRUE(check.signerCertificate.empty());
+        }
+    }
+}
+
+// The file's timestamp, in local time, is within a minute before the moment the build wrote
+// the file: the service's clock at signing time.
+void ExpectStampedWhenWritten(const Text& path) {
+    const SignatureCheck check = WindowsSignatureChecker().Check(path);
+    ASSERT_TRUE(check.timestamp);
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    ASSERT_TRUE(GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &attributes));
+    SYSTEMTIME written{};
+    ASSERT_TRUE(FileTimeToSystemTime(&attributes.ftLastWriteTime, &written));
+    SYSTEMTIME writtenLocal{};
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &written, &writtenLocal));
+    SYSTEMTIME stamped{};
+    stamped.wYear = static_cast<WORD>(check.timestamp->year);
+    stamped.wMonth = static_cast<WORD>(check.timestamp->month);
+    stamped.wDay = static_cast<WORD>(check.timestamp->day);
+    stamped.wHour = static_cast<WORD>(check.timestamp->hour);
+    stamped.wMinute = static_cast<WORD>(check.timestamp->minute);
+    stamped.wSecond = static_cast<WORD>(check.timestamp->second);
+    FILETIME stampedTime{};
+    FILETIME writtenTime{};
+    ASSERT_TRUE(SystemTimeToFileTime(&stamped, &stampedTime));
+    ASSERT_TRUE(SystemTimeToFileTime(&writtenLocal, &writtenTime));
+    const auto ticks = [](FILETIME time) {
+        return (static_cast<long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    const long long seconds = (ticks(writtenTime) - ticks(stampedTime)) / 10'000'000;
+    EXPECT_GE(seconds, -2) << TextToUtf8(check.timestampText);
+    EXPECT_LE(seconds, 60) << TextToUtf8(check.timestampText);
+    const std::string year = std::to_string(check.timestamp->year);
+    EXPECT_NE(TextToUtf8(check.timestampText).find(year.substr(2)), std::string::npos)
+        << TextToUtf8(check.timestampText);
+}
+
+TEST(WindowsSignatureCheckerTest, TheTimestampIsTheMomentOfSigningInLocalTime) {
+    for (const wchar_t* file : {L"timestamped.exe", L"timestamped-authenticode.exe"}) {
+        SCOPED_TRACE(TextToUtf8(FromWide(file)));
+        ExpectStampedWhenWritten(SignedFile(file));
+    }
+}
+
+// A file that cannot be opened gets the system's error and nothing else.
+TEST(WindowsSignatureCheckerTest, AFileThatCannotBeOpenedGetsTheSystemError) {
+    const Text missing = TempFolder() + u"no such file " + UniqueSuffix() + u".exe";
+    const Text locked = TempFolder() + u"locked " + UniqueSuffix() + u".exe";
+    ASSERT_TRUE(CopyFileW(Wide(SignedFile(L"signed.exe")), Wide(locked), FALSE));
+    HANDLE holder = CreateFileW(Wide(locked), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    struct Unopened {
+        const char* name;
+        Text path;
+        uint32_t code;
+    };
+    const Unopened cases[] = {
+        {"missing", missing, ERROR_FILE_NOT_FOUND},
+        {"held open without sharing", locked, ERROR_SHARING_VIOLATION},
+        {"a folder", TempFolder(), ERROR_ACCESS_DENIED},
+    };
+    for (const Unopened& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SignatureCheck check = WindowsSignatureChecker().Check(c.path);
+        std::printf("%s: %s\n", c.name, Show(check).c_str());
+        EXPECT_FALSE(check.opened);
+        EXPECT_EQ(check.code, c.code);
+        EXPECT_FALSE(check.reason.empty());
+        SignatureCheck onlyTheError;
+        onlyTheError.opened = false;
+        onlyTheError.code = check.code;
+        onlyTheError.reason = check.reason;
+        EXPECT_EQ(check, onlyTheError);
+    }
+    CloseHandle(holder);
+    DeleteFileW(Wide(locked));
+}
+
+// Names beyond the ANSI code page, the extended-length form and paths longer than the
+// classic limit reach the file, in the verification and in reading the signer alike.
+TEST(WindowsSignatureCheckerTest, FindsTheFileByAnyFormOfItsName) {
+    const Text folder = TempFolder() + u"Signatures " + UniqueSuffix() + u"\\";
+    ASSERT_TRUE(CreateDirectoryW(Wide(folder), nullptr));
+    const Text unicodeName = folder + u"Signé 署名 \u0416.exe";
+    ASSERT_TRUE(CopyFileW(Wide(SignedFile(L"signed.exe")), Wide(unicodeName), FALSE));
+    Text deep = folder;
+    while (deep.size() < 300) {
+        deep += u"a folder with a long name to pass the limit\\";
+        ASSERT_TRUE(CreateDirectoryW(Wide(u"\\\\?\\" + deep), nullptr));
+    }
+    const Text longName = deep + u"signed.exe";
+    ASSERT_TRUE(CopyFileW(Wide(SignedFile(L"signed.exe")), Wide(u"\\\\?\\" + longName), FALSE));
+
+    const Text names[] = {unicodeName, u"\\\\?\\" + unicodeName, longName, u"\\\\?\\" + longName};
+    const SignatureCheck expected = WindowsSignatureChecker().Check(SignedFile(L"signed.exe"));
+    ASSERT_EQ(expected.code, 0u);
+    for (const Text& name : names) {
+        SCOPED_TRACE(TextToUtf8(name));
+        const SignatureCheck check = WindowsSignatureChecker().Check(name);
+        EXPECT_EQ(check, expected) << Show(check);
+    }
+
+    // A share's name form, where the system offers one for a local drive.
+    const Text share = u"\\\\localhost\\" + unicodeName.substr(0, 1) + u"$" + unicodeName.substr(2);
+    const SignatureCheck shared = WindowsSignatureChecker().Check(share);
+    std::printf("%s: %s\n", TextToUtf8(share).c_str(), Show(shared).c_str());
+}
+
+// One checker serves several threads at once, each with its own file.
+TEST(WindowsSignatureCheckerTest, ChecksFromSeveralThreadsAtOnce) {
+    WindowsSignatureChecker checker;
+    std::vector<SignatureCheck> alone;
+    for (const Case& c : kCases) alone.push_back(checker.Check(SignedFile(c.file)));
+    std::vector<std::future<SignatureCheck>> running;
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : kCases) {
+            running.push_back(std::async(
+                std::launch::async, [&checker, file = SignedFile(c.file)] { return checker.Check(file); }));
+        }
+    }
+    for (size_t i = 0; i < running.size(); ++i) EXPECT_EQ(running[i].get(), alone[i % alone.size()]) << i;
+}
+
+// The system's certificate dialog comes up for the signer's certificate (closed here by a
+// timer inside its own loop, as a person would close it) and is refused for bytes that are
+// no certificate.
+TEST(WindowsSignatureCheckerTest, ShowsTheSignersCertificateInTheSystemDialog) {
+    const SignatureCheck check = WindowsSignatureChecker().Check(SignedFile(L"signed.exe"));
+    ASSERT_FALSE(check.signerCertificate.empty());
+    static HWND shown = nullptr;
+    shown = nullptr;
+    UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM) {
+                if (!IsWindowVisible(window)) return TRUE;
+                shown = window;
+                PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                PostMessageW(window, WM_CLOSE, 0, 0);
+                return FALSE;
+            },
+            0);
+    });
+    Status status = WindowsSignatureChecker().ShowCertificate(check.signerCertificate, nullptr);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(status.ok()) << TextToUtf8(status.reason());
+    EXPECT_NE(shown, nullptr) << "no certificate window came up";
+
+    const Status refused = WindowsSignatureChecker().ShowCertificate({0x30, 0x03, 0x02, 0x01, 0x00}, nullptr);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.reason().empty());
+    std::printf("not a certificate: %s\n", TextToUtf8(refused.reason()).c_str());
+}
+
+}  // namespace
+}  // namespace vellumor::win32
