@@ -50,7 +50,7 @@ std::vector<BYTE> MessageParameter(HCRYPTMSG message, DWORD type, DWORD index) {
 }
 
 // The first signer of a message. The buffer holds the CMSG_SIGNER_INFO and everything it
-// points to; new[] aligns it for any structure.
+// points to; the allocator aligns it for any structure.
 const CMSG_SIGNER_INFO* FirstSigner(const std::vector<BYTE>& buffer) {
     return buffer.empty() ? nullptr : reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
 }

@@ -1,0 +1,137 @@
+// The signature check of many signed programs against its floor: the same bytes read and
+// hashed with SHA-256 (BCrypt) in this process, which any verification has to do at least.
+// Also times crypt32's reading of the signature alone, which should read the signature and
+// not the whole file. Passes alternate, after one pass that brings every file into the
+// system's cache, and the median pass of each kind is reported.
+// Usage: signature_check_bench <folder of signed programs> [passes, default 5]
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <bcrypt.h>
+#include <wincrypt.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "bench_clock.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/windows_signature_checker.h"
+
+namespace vellumor::win32 {
+namespace {
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return files;
+    do {
+        files.push_back(folder + L"\\" + found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The floor for one file: every byte read once and hashed with SHA-256.
+bool ReadAndHash(const std::wstring& path, BCRYPT_ALG_HANDLE sha256, std::vector<unsigned char>& buffer) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    bool ok = BCryptCreateHash(sha256, &hash, nullptr, 0, nullptr, 0, 0) == 0;
+    DWORD read = 0;
+    while (ok && ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0)
+        ok = BCryptHashData(hash, buffer.data(), read, 0) == 0;
+    unsigned char digest[32];
+    ok = ok && BCryptFinishHash(hash, digest, sizeof digest, 0) == 0;
+    if (hash) BCryptDestroyHash(hash);
+    CloseHandle(file);
+    return ok;
+}
+
+// crypt32 reading the embedded signature alone, as the checker does after the verification.
+bool QuerySignature(const std::wstring& path) {
+    HCERTSTORE store = nullptr;
+    HCRYPTMSG message = nullptr;
+    DWORD encoding = 0, content = 0, format = 0;
+    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
+                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &content, &format, &store, &message,
+                          nullptr)) {
+        return false;
+    }
+    CryptMsgClose(message);
+    CertCloseStore(store, 0);
+    return true;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int Run(const std::wstring& folder, int passes) {
+    const std::vector<std::wstring> files = FilesIn(folder);
+    if (files.empty()) {
+        std::printf("no programs in %ls\n", folder.c_str());
+        return 1;
+    }
+    BCRYPT_ALG_HANDLE sha256 = nullptr;
+    if (BCryptOpenAlgorithmProvider(&sha256, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return 1;
+    std::vector<unsigned char> buffer(1 << 20);
+    WindowsSignatureChecker checker;
+
+    // Every file in the cache and every DLL loaded before anything is timed; each file must
+    // verify, or the figures would time a failure.
+    for (const std::wstring& file : files) {
+        const SignatureCheck check = checker.Check(FromWide(file));
+        if (check.code != 0 || check.signedBy.empty() || !ReadAndHash(file, sha256, buffer) ||
+            !QuerySignature(file)) {
+            std::printf("%ls does not verify: 0x%08X\n", file.c_str(), static_cast<unsigned>(check.code));
+            return 1;
+        }
+    }
+
+    std::vector<double> checked, floor, queried;
+    for (int pass = 0; pass < passes; ++pass) {
+        double start = Now();
+        for (const std::wstring& file : files) checker.Check(FromWide(file));
+        checked.push_back(Now() - start);
+        start = Now();
+        for (const std::wstring& file : files) ReadAndHash(file, sha256, buffer);
+        floor.push_back(Now() - start);
+        start = Now();
+        for (const std::wstring& file : files) QuerySignature(file);
+        queried.push_back(Now() - start);
+    }
+    BCryptCloseAlgorithmProvider(sha256, 0);
+
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    GetFileAttributesExW(files[0].c_str(), GetFileExInfoStandard, &attributes);
+    std::printf("%zu files of %.1f MiB, median of %d passes\n", files.size(),
+                static_cast<double>(attributes.nFileSizeLow) / (1 << 20), passes);
+    const double check = Median(checked), base = Median(floor), query = Median(queried);
+    std::printf("signature check (WindowsSignatureChecker):  %8.0f ms  %6.2f ms a file\n", check,
+                check / files.size());
+    std::printf("floor (read + SHA-256 with BCrypt):         %8.0f ms  %6.2f ms a file\n", base,
+                base / files.size());
+    std::printf("of the check, crypt32 reading the signature: %7.0f ms  %6.2f ms a file\n", query,
+                query / files.size());
+    std::printf("ratio check / floor: %.2f\n", check / base);
+    return 0;
+}
+
+}  // namespace
+}  // namespace vellumor::win32
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::printf("usage: signature_check_bench <folder of signed programs> [passes]\n");
+        return 2;
+    }
+    const int passes = argc > 2 ? std::max(1, _wtoi(argv[2])) : 5;
+    return vellumor::win32::Run(argv[1], passes);
+}

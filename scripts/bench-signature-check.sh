@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The signature check of many signed programs under Wine against its floor, reading and
+# hashing the same bytes with SHA-256 in the same process (the target: at most 1.5x).
+# Signs a 5 MiB program once with the tests' throw-away certificate and copies it.
+# Usage: scripts/bench-signature-check.sh [build folder, default build/win64-release] [files, default 200] [passes, default 5]
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build/win64-release}
+files=${2:-200}
+passes=${3:-5}
+[ -f "$build/CMakeCache.txt" ] || cmake --preset win64 -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target signature_check_bench large_program signed_files >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellumor-signature-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+osslsigncode sign -certs "$build/signed_files/signer.pem" -key "$build/signed_files/signer.key" -h sha256 \
+    -in "$build/bench/large_program.exe" -out "$work/signed.exe" >/dev/null
+mkdir "$work/programs"
+for i in $(seq -w 1 "$files"); do
+    cp "$work/signed.exe" "$work/programs/program$i.exe"
+done
+
+windows_path() { echo "Z:$(realpath "$1")" | tr '/' '\\'; }
+scripts/wine-run.sh "$build/bench/signature_check_bench.exe" "$(windows_path "$work/programs")" "$passes"
