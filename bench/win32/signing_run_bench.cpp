@@ -1,5 +1,6 @@
 // A signing job of many files, per file against one run: the real signing run, command
-// processor and batch files, a stand-in SignTool that signs in no time. Reports how many
+// processor and batch files, the signature check of SignTool before the start, and a
+// stand-in SignTool (signed, as the build leaves it) that signs in no time. Reports how many
 // SignTool processes and console windows (one per cmd.exe) each way takes, how many ran at
 // once, and the wall time from "Sign Files" until every file was signed and the last
 // console had closed.
@@ -21,7 +22,10 @@
 #include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
+#include "platform/win32/windows_file_identity.h"
 #include "platform/win32/windows_file_system.h"
+#include "platform/win32/windows_registry.h"
+#include "platform/win32/windows_signature_checker.h"
 #include "signing/signing_run.h"
 #include "test_files.h"
 
@@ -115,6 +119,10 @@ void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCou
     WindowsClipboard clipboard;
     WindowsCertificateStore certificates;  // not asked: the job leaves the certificate to SignTool
     QuietBoxes boxes;
+    WindowsSignatureChecker signatures;
+    WindowsFileIdentity identity;
+    WindowsRegistry registry;
+    ProgramTrust trust({signatures, identity, registry, boxes});
     Running peak;
     int consoles = 0;
     double milliseconds = 0;
@@ -122,7 +130,7 @@ void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCou
     {
         CountingProcessor processor;
         const double start = Now();
-        if (!SigningRun(files, processor, clipboard, boxes, certificates).Run(values)) return;
+        if (!SigningRun(files, processor, clipboard, boxes, certificates, trust).Run(values)) return;
         // Until every file is in the record and the last console has closed, or ten minutes.
         while (Now() - start < 600000) {
             const Running now = CountRunning(L"sign tool.exe");

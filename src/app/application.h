@@ -11,6 +11,7 @@
 #include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_data_protection.h"
 #include "platform/win32/windows_file_dialogs.h"
+#include "platform/win32/windows_file_identity.h"
 #include "platform/win32/windows_file_storage.h"
 #include "platform/win32/windows_file_system.h"
 #include "platform/win32/windows_installed_kits.h"
@@ -18,6 +19,7 @@
 #include "platform/win32/windows_message_boxes.h"
 #include "platform/win32/windows_registry.h"
 #include "platform/win32/windows_shell.h"
+#include "platform/win32/windows_signature_checker.h"
 #include "platform/win32/windows_text_codec.h"
 #include "project/document_state.h"
 #include "project/project_commands.h"
@@ -67,6 +69,8 @@ class Application {
     win32::WindowsDataProtection protection_;
     win32::WindowsCertificateStore certificates_;
     win32::WindowsInstalledKits installedKits_;  // where the SignTool dialog may start
+    win32::WindowsSignatureChecker signatures_;
+    win32::WindowsFileIdentity fileIdentity_;
 
     // The windows come before the state that refers to them: the main window holds the
     // project values, the caption and the timestamp server list.
@@ -81,7 +85,9 @@ class Application {
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
     MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_, installedKits_}};
-    SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_};
+    // Remembers, for the whole session, which SignTool it found signed.
+    ProgramTrust programTrust_{{signatures_, fileIdentity_, registry_, boxes_}};
+    SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_, programTrust_};
 };
 
 }  // namespace vellumor
