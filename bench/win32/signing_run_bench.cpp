@@ -1,6 +1,8 @@
 // A signing job of many files, per file against one run: the real signing run, command
 // processor and batch files, the signature check of SignTool before the start, and a
-// stand-in SignTool (signed, as the build leaves it) that signs in no time. Reports how many
+// stand-in SignTool (signed, as the build leaves it) that signs in no time. Reports first
+// what that check costs a click: the first one verifies SignTool's signature, later ones of
+// the same session only look at the file. Reports how many
 // SignTool processes and console windows (one per cmd.exe) each way takes, how many ran at
 // once, and the wall time from "Sign Files" until every file was signed and the last
 // console had closed.
@@ -153,6 +155,33 @@ void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCou
         milliseconds);
 }
 
+void MeasureSignatureCheck(const Text& signTool) {
+    ProjectValues values;
+    values.signToolLocation = signTool;
+    QuietBoxes boxes;
+    WindowsSignatureChecker signatures;
+    WindowsFileIdentity identity;
+    WindowsRegistry registry;
+    ProgramTrust trust({signatures, identity, registry, boxes});
+    double start = Now();
+    if (!trust.MayStart(values)) return;
+    const double first = Now() - start;
+    // Another SignTool in the same session: the system's verification is loaded by now.
+    const Text other = signTool + u" (other).exe";
+    if (!CopyFileW(Wide(signTool), Wide(other), FALSE)) return;
+    values.signToolLocation = other;
+    start = Now();
+    trust.MayStart(values);
+    const double otherFile = Now() - start;
+    constexpr int kLaterClicks = 100;
+    start = Now();
+    for (int click = 0; click < kLaterClicks; ++click) trust.MayStart(values);
+    std::printf(
+        "signature check of SignTool: first click %.1f ms (loads the system's verification), "
+        "another SignTool %.1f ms, later clicks %.2f ms each\n",
+        first, otherFile, (Now() - start) / kLaterClicks);
+}
+
 int Main(int argc, wchar_t** argv) {
     if (argc < 3) {
         std::printf("usage: signing_run_bench <fake_signtool.exe> <batch file folder> [files]\n");
@@ -174,6 +203,7 @@ int Main(int argc, wchar_t** argv) {
         if (!test_files::WriteFileBytes(path, "")) return 1;
     }
     SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", L"1");
+    MeasureSignatureCheck(signTool);
     Measure(false, work, signTool, fileCount);
     Measure(true, work, signTool, fileCount);
     return 0;
