@@ -2,6 +2,7 @@
 # The signature check of many signed programs under Wine against its floor, reading and
 # hashing the same bytes with SHA-256 in the same process (the target: at most 1.5x).
 # Signs a 5 MiB program once with the tests' throw-away certificate and copies it.
+# Then the Signatures window checking 1,000 of them while its message loop turns.
 # Usage: scripts/bench-signature-check.sh [build folder, default build/win64-release] [files, default 200] [passes, default 5]
 set -eu
 cd "$(dirname "$0")/.."
@@ -9,7 +10,7 @@ build=${1:-build/win64-release}
 files=${2:-200}
 passes=${3:-5}
 [ -f "$build/CMakeCache.txt" ] || cmake --preset win64 -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target signature_check_bench large_program signed_files >/dev/null
+cmake --build "$build" -j2 --target signature_check_bench signatures_window_bench large_program signed_files >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellumor-signature-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -22,3 +23,6 @@ done
 
 windows_path() { echo "Z:$(realpath "$1")" | tr '/' '\\'; }
 scripts/wine-run.sh "$build/bench/signature_check_bench.exe" "$(windows_path "$work/programs")" "$passes"
+# The Signatures window checking 1,000 files: the longest gap between two turns of its
+# thread's message loop (the target: under 50 ms).
+scripts/wine-run.sh "$build/bench/signatures_window_bench.exe" "$(windows_path "$work/programs/program$(seq -w 1 "$files" | head -n 1).exe")" 1000

@@ -13,9 +13,9 @@ Application::Application(HINSTANCE instance, Text commandLine)
 Application::~Application() { mainForm_.Destroy(); }
 
 bool Application::Create() {
-    MainFormServices services{state_,        boxes_,   actions_,    settings_,  projectFile_,
-                              commands_,     signing_, tsForm_,     aboutForm_, certificateForm_,
-                              certificates_, shell_,   commandLine_};
+    MainFormServices services{state_,          boxes_,        actions_, settings_,   projectFile_,
+                              commands_,       signing_,      tsForm_,  aboutForm_,  certificateForm_,
+                              signaturesForm_, certificates_, shell_,   commandLine_};
     if (!mainForm_.Create(instance_, services)) return false;
     // Every box and dialog from here on is modal to the main window.
     HWND main = mainForm_.window();
@@ -24,6 +24,9 @@ bool Application::Create() {
     aboutForm_.Create(instance_, main, shell_);
     tsForm_.Create(instance_, main);
     certificateForm_.Create(instance_, main, certificates_, dialogs_, boxes_);
+    signaturesForm_.Setup(instance_, main, signatureChecker_, clipboard_, boxes_);
+    // The files of a run that has ended are checked when the project asks for it.
+    signing_.OnRunsEnded([this](const ProjectValues& values) { signaturesForm_.CheckFiles(values.files); });
     return true;
 }
 
@@ -31,7 +34,7 @@ int Application::Run(int showCommand) {
     mainForm_.Show(showCommand);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (mainForm_.PreTranslateMessage(message)) continue;
+        if (signaturesForm_.PreTranslateMessage(message) || mainForm_.PreTranslateMessage(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

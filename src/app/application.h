@@ -1,7 +1,8 @@
 #pragma once
 // The application: every service of the program, its windows and the message loop. The
 // main window is made first, then the About box, the Timestamp Servers dialog and the
-// Certificate dialog; all of them live until the process ends.
+// Certificate dialog; all of them live until the process ends. The Signatures window is made
+// the first time it is asked for.
 
 #include <windows.h>
 
@@ -30,6 +31,7 @@
 #include "ui/about_form.h"
 #include "ui/certificate_form.h"
 #include "ui/main_form.h"
+#include "ui/signatures_form.h"
 #include "ui/ts_form.h"
 
 namespace vellumor {
@@ -69,7 +71,7 @@ class Application {
     win32::WindowsDataProtection protection_;
     win32::WindowsCertificateStore certificates_;
     win32::WindowsInstalledKits installedKits_;  // where the SignTool dialog may start
-    win32::WindowsSignatureChecker signatures_;
+    win32::WindowsSignatureChecker signatureChecker_;
     win32::WindowsFileIdentity fileIdentity_;
 
     // The windows come before the state that refers to them: the main window holds the
@@ -78,6 +80,7 @@ class Application {
     TAboutForm aboutForm_;
     TTSForm tsForm_;
     TCertificateForm certificateForm_;
+    TSignaturesForm signaturesForm_;  // its window is made the first time it is asked for
 
     RememberedFolders folders_;
     DocumentState state_{mainForm_};
@@ -86,7 +89,7 @@ class Application {
     ProjectCommands commands_;
     MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_, installedKits_}};
     // Remembers, for the whole session, which SignTool it found signed.
-    ProgramTrust programTrust_{{signatures_, fileIdentity_, registry_, boxes_}};
+    ProgramTrust programTrust_{{signatureChecker_, fileIdentity_, registry_, boxes_}};
     SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_, programTrust_};
 };
 

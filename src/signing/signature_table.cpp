@@ -60,10 +60,8 @@ int CompareBy(SignatureColumn column, const SignatureRow& a, const SignatureRow&
             return CompareValues(x.expiryDate, y.expiryDate);
         case SignatureColumn::Timestamp:
             return CompareValues(x.timestamp, y.timestamp);
-        default: {
-            const size_t index = static_cast<size_t>(column);
-            return CompareFoldingAscii(SignatureRowTexts(a)[index], SignatureRowTexts(b)[index]);
-        }
+        default:
+            return CompareFoldingAscii(SignatureCellText(a, column), SignatureCellText(b, column));
     }
 }
 
@@ -131,17 +129,35 @@ std::array<Text, kSignatureColumnCount> SignatureColumnTitles() {
     return {u"File", u"Result", u"Signed by", u"Issued by", u"Expires", u"Timestamp", u"Digest"};
 }
 
+Text SignatureCellText(const SignatureRow& row, SignatureColumn column) {
+    if (column == SignatureColumn::File) return FileNamePart(row.path);
+    if (column == SignatureColumn::Result) return ResultText(row.result());
+    if (!row.check || !row.check->opened) return Text();
+    const SignatureCheck& check = *row.check;
+    switch (column) {
+        case SignatureColumn::SignedBy:
+            return check.signedBy;
+        case SignatureColumn::IssuedBy:
+            return check.issuedBy;
+        case SignatureColumn::Expires:
+            return check.expires;
+        case SignatureColumn::Timestamp:
+            return check.timestamp ? check.timestampText : Text();
+        case SignatureColumn::Digest: {
+            Text digests;
+            for (const Text& digest : check.digests) digests += (digests.empty() ? u"" : u", ") + digest;
+            return digests;
+        }
+        default:
+            return Text();
+    }
+}
+
 std::array<Text, kSignatureColumnCount> SignatureRowTexts(const SignatureRow& row) {
     std::array<Text, kSignatureColumnCount> texts;
-    texts[0] = FileNamePart(row.path);
-    texts[1] = ResultText(row.result());
-    if (!row.check || !row.check->opened) return texts;
-    const SignatureCheck& check = *row.check;
-    texts[2] = check.signedBy;
-    texts[3] = check.issuedBy;
-    texts[4] = check.expires;
-    texts[5] = check.timestamp ? check.timestampText : Text();
-    for (const Text& digest : check.digests) texts[6] += (texts[6].empty() ? u"" : u", ") + digest;
+    for (size_t column = 0; column < kSignatureColumnCount; ++column) {
+        texts[column] = SignatureCellText(row, static_cast<SignatureColumn>(column));
+    }
     return texts;
 }
 

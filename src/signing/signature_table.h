@@ -48,6 +48,8 @@ struct SignatureRow {
 
 // One row's texts, in column order; the File column shows the file's name.
 std::array<Text, kSignatureColumnCount> SignatureRowTexts(const SignatureRow& row);
+// One of them: what the list asks for, cell by cell, while it paints.
+Text SignatureCellText(const SignatureRow& row, SignatureColumn column);
 
 using SignatureSort = ColumnSort<SignatureColumn>;
 

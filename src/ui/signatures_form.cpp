@@ -20,23 +20,23 @@ namespace {
 constexpr UINT kResultsArrived = WM_APP + 1;
 
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-constexpr LayoutSize kDesignedClient{700, 330};
+constexpr LayoutSize kDesignedClient{760, 330};
 // Tahoma 8 points, as in the main window.
 constexpr FontSpec kFonts[] = {{8, FontSpec::Points}};
 // The columns' widths at 96 DPI, in column order; together they fill the list.
-constexpr int kColumnWidths[kSignatureColumnCount] = {110, 118, 110, 100, 68, 110, 64};
+constexpr int kColumnWidths[kSignatureColumnCount] = {100, 118, 118, 106, 66, 124, 100};
 
 constexpr unsigned kAllSides = kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom;
 constexpr unsigned kLeftBottom = kAnchorLeft | kAnchorBottom;
 constexpr unsigned kRightBottom = kAnchorRight | kAnchorBottom;
 
 constexpr ControlEntry kControls[] = {
-    {ids::SigList, ControlKind::ListView, L"", {8, 8, 684, 250}, kAllSides},
-    {ids::SigStatus, ControlKind::Label, L"", {8, 266, 684, 16}, kLeftBottom | kAnchorRight},
+    {ids::SigList, ControlKind::ListView, L"", {8, 8, 744, 250}, kAllSides},
+    {ids::SigStatus, ControlKind::Label, L"", {8, 266, 744, 16}, kLeftBottom | kAnchorRight},
     {ids::SigCheckAgainBtn, ControlKind::Button, L"Check Again", {8, 292, 96, 26}, kLeftBottom},
     {ids::SigViewBtn, ControlKind::Button, L"View Certificate...", {110, 292, 120, 26}, kLeftBottom},
     {ids::SigCopyBtn, ControlKind::Button, L"Copy", {236, 292, 80, 26}, kLeftBottom},
-    {IDCANCEL, ControlKind::Button, L"Close", {612, 292, 80, 26}, kRightBottom},
+    {IDCANCEL, ControlKind::Button, L"Close", {672, 292, 80, 26}, kRightBottom},
 };
 
 DWORD ExtraStyle(const ControlEntry& entry) {
@@ -96,7 +96,8 @@ bool TSignaturesForm::CreateWindowOnce() {
     HWND list = Control(ids::SigList);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_DOUBLEBUFFER);
     int widths[kSignatureColumnCount];
-    for (size_t column = 0; column < kSignatureColumnCount; ++column) widths[column] = Scale(kColumnWidths[column]);
+    for (size_t column = 0; column < kSignatureColumnCount; ++column)
+        widths[column] = Scale(kColumnWidths[column]);
     InsertListColumns(list, SignatureColumnTitles(), widths);
     const UINT windowDpi = GetDpiForWindow(window());
     ApplyDpi(windowDpi ? windowDpi : dpi());
@@ -113,6 +114,7 @@ void TSignaturesForm::CheckFiles(const std::vector<Text>& files, std::optional<s
     sort_.reset();
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), size_t{0});
+    positions_ = order_;
     HWND list = Control(ids::SigList);
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list, static_cast<int>(rows_.size()), 0);
@@ -216,12 +218,14 @@ bool TSignaturesForm::OnNotify(const NMHDR& header, LRESULT& result) {
     switch (header.code) {
         case LVN_GETDISPINFOW: {
             LVITEMW& item = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header)).item;
-            if (!(item.mask & LVIF_TEXT) || item.iItem < 0 || static_cast<size_t>(item.iItem) >= order_.size() ||
-                item.iSubItem < 0 || item.iSubItem >= static_cast<int>(kSignatureColumnCount)) {
+            if (!(item.mask & LVIF_TEXT) || item.iItem < 0 ||
+                static_cast<size_t>(item.iItem) >= order_.size() || item.iSubItem < 0 ||
+                item.iSubItem >= static_cast<int>(kSignatureColumnCount)) {
                 return true;
             }
-            const auto texts = SignatureRowTexts(rows_[order_[static_cast<size_t>(item.iItem)]]);
-            CopyToBuffer(texts[static_cast<size_t>(item.iSubItem)], item.pszText, item.cchTextMax);
+            CopyToBuffer(SignatureCellText(rows_[order_[static_cast<size_t>(item.iItem)]],
+                                           static_cast<SignatureColumn>(item.iSubItem)),
+                         item.pszText, item.cchTextMax);
             return true;
         }
         case LVN_GETINFOTIPW: {
@@ -248,11 +252,19 @@ bool TSignaturesForm::OnNotify(const NMHDR& header, LRESULT& result) {
 void TSignaturesForm::OnResultsArrived() {
     std::vector<win32::BackgroundChecks::Result> results = checks_->TakeResults();
     if (results.empty()) return;
+    // Only the rows whose results arrived are drawn again, and only where they are on screen.
+    size_t first = order_.size();
+    size_t last = 0;
     for (win32::BackgroundChecks::Result& result : results) {
-        if (result.index < rows_.size()) rows_[result.index].check = std::move(result.check);
+        if (result.index >= rows_.size()) continue;
+        rows_[result.index].check = std::move(result.check);
+        const size_t shown = positions_[result.index];
+        first = std::min(first, shown);
+        last = std::max(last, shown);
     }
-    // Only the rows on screen are drawn again.
-    InvalidateRect(Control(ids::SigList), nullptr, FALSE);
+    if (first <= last) {
+        ListView_RedrawItems(Control(ids::SigList), static_cast<int>(first), static_cast<int>(last));
+    }
     ListSelectionChange();
 }
 
@@ -289,6 +301,7 @@ void TSignaturesForm::ListColumnClick(int column) {
     const SignatureColumn clicked = static_cast<SignatureColumn>(column);
     sort_ = sort_ ? sort_->AfterClickOn(clicked) : SignatureSort{clicked, true};
     order_ = SortedRowOrder(rows_, *sort_);
+    for (size_t shown = 0; shown < order_.size(); ++shown) positions_[order_[shown]] = shown;
     HWND list = Control(ids::SigList);
     ShowListSortMark(list, static_cast<size_t>(sort_->column), sort_->ascending);
     if (selected) SelectRow(*selected);
@@ -313,9 +326,8 @@ std::optional<size_t> TSignaturesForm::SelectedRow() const {
 }
 
 void TSignaturesForm::SelectRow(size_t row) {
-    const auto shown = std::find(order_.begin(), order_.end(), row);
-    if (shown == order_.end()) return;
-    const int item = static_cast<int>(std::distance(order_.begin(), shown));
+    if (row >= positions_.size()) return;
+    const int item = static_cast<int>(positions_[row]);
     HWND list = Control(ids::SigList);
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(list, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -326,7 +338,8 @@ void TSignaturesForm::ApplyDpi(UINT newDpi) {
     SetDpi(newDpi);
     ApplyFonts(kFonts, kControls, true);
     int widths[kSignatureColumnCount];
-    for (size_t column = 0; column < kSignatureColumnCount; ++column) widths[column] = Scale(kColumnWidths[column]);
+    for (size_t column = 0; column < kSignatureColumnCount; ++column)
+        widths[column] = Scale(kColumnWidths[column]);
     SetListColumnWidths(Control(ids::SigList), widths);
     Layout();
 }
@@ -341,8 +354,8 @@ void TSignaturesForm::Layout() {
             PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi()));
         HWND control = Control(entry.id);
         if (positions) {
-            positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width, rect.height,
-                                       SWP_NOZORDER | SWP_NOACTIVATE);
+            positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width,
+                                       rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
             SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, rect.height,
                          SWP_NOZORDER | SWP_NOACTIVATE);
@@ -362,7 +375,8 @@ void TSignaturesForm::OnSize() { Layout(); }
 void TSignaturesForm::OnGetMinMaxInfo(MINMAXINFO& info) const {
     if (!window()) return;
     // Smaller than designed, the buttons would run into each other.
-    const SIZE minimum = OuterSizeForClient(Scale(kDesignedClient.width * 3 / 4), Scale(kDesignedClient.height * 3 / 4));
+    const SIZE minimum =
+        OuterSizeForClient(Scale(kDesignedClient.width * 3 / 4), Scale(kDesignedClient.height * 3 / 4));
     info.ptMinTrackSize = {minimum.cx, minimum.cy};
 }
 

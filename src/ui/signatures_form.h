@@ -65,8 +65,9 @@ class TSignaturesForm : public BaseWindow {
     Clipboard* clipboard_ = nullptr;
     MessageBoxes* boxes_ = nullptr;
     std::unique_ptr<win32::BackgroundChecks> checks_;
-    std::vector<SignatureRow> rows_;  // in the order the files were listed
-    std::vector<size_t> order_;       // the rows as the list shows them
+    std::vector<SignatureRow> rows_;     // in the order the files were listed
+    std::vector<size_t> order_;          // the rows as the list shows them
+    std::vector<size_t> positions_;      // where the list shows each row: order_ turned round
     std::optional<SignatureSort> sort_;  // none: the files' own order
     bool placed_ = false;
 };

@@ -46,9 +46,9 @@ class BackgroundChecks {
 
     SignatureChecker& checker_;
     std::shared_ptr<std::atomic<bool>> stopCurrent_;  // the stop flag of the check under way
-    std::vector<UniqueKernelHandle> threads_;          // checks that may still be running
-    std::mutex mutex_;                                 // guards generation_ and results_
-    unsigned generation_ = 0;                          // counts the checks started
+    std::vector<UniqueKernelHandle> threads_;         // checks that may still be running
+    std::mutex mutex_;                                // guards generation_ and results_
+    unsigned generation_ = 0;                         // counts the checks started
     std::vector<Result> results_;
 };
 

@@ -236,6 +236,61 @@ std::wstring Window::Text(int id) const {
     return text;
 }
 
+std::vector<std::vector<std::wstring>> Window::ListViewRows(int id, int columns) const {
+    HWND list = Control(id);
+    const std::string what = "LVM_GETITEMTEXTW to " + Describe(id);
+    const auto count = Send(list, LVM_GETITEMCOUNT, 0, 0, what);
+    // The list writes each text into a buffer its item names, so both are made in the
+    // program's own memory.
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId_);
+    if (!process) throw DriverError("cannot reach the memory of the program to read " + Describe(id));
+    constexpr int kLength = 1024;
+    auto* remote =
+        static_cast<char*>(VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kLength * sizeof(wchar_t),
+                                          MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    std::vector<std::vector<std::wstring>> rows;
+    for (LRESULT row = 0; remote && row < count; ++row) {
+        std::vector<std::wstring> texts;
+        for (int column = 0; column < columns; ++column) {
+            LVITEMW item{};
+            item.iSubItem = column;
+            item.cchTextMax = kLength;
+            item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+            WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+            const auto length = static_cast<size_t>(Send(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                                         reinterpret_cast<LPARAM>(remote), what));
+            std::wstring text(std::min<size_t>(length, kLength - 1), L'\0');
+            ReadProcessMemory(process, remote + sizeof(LVITEMW), text.data(), text.size() * sizeof(wchar_t),
+                              nullptr);
+            texts.push_back(text);
+        }
+        rows.push_back(std::move(texts));
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return rows;
+}
+
+int Window::ListViewSelection(int id) const {
+    return static_cast<int>(Send(Control(id), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED,
+                                 "LVM_GETNEXTITEM to " + Describe(id)));
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    // Another program may hold the clipboard for a moment.
+    for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = locked;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 bool Window::IsChecked(int id) const {
     return Send(Control(id), BM_GETCHECK, 0, 0, "BM_GETCHECK to " + Describe(id)) == BST_CHECKED;
 }

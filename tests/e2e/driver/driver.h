@@ -132,6 +132,9 @@ std::string WaitForFile(const std::wstring& path, const std::function<bool(const
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view utf8);
 
+// The Unicode text on the clipboard (shared by the programs of the prefix); empty when none.
+std::wstring ClipboardText();
+
 // ---------------------------------------------------------------------------------------
 // Per-user settings (HKEY_CURRENT_USER of this Wine prefix, shared with the program)
 
@@ -188,6 +191,10 @@ class Window {
     int ListSelection(int id) const;                     // -1 when nothing is selected
     std::vector<std::wstring> ComboItems(int id) const;  // drop-down entries in order
     int ComboSelection(int id) const;                    // -1 when none
+    // A report list view's rows, each with the texts of its first `columns` columns as the
+    // list shows them (the list asks its program for them), and the selected row (-1: none).
+    std::vector<std::vector<std::wstring>> ListViewRows(int id, int columns) const;
+    int ListViewSelection(int id) const;
 
     // Acting; each one waits until the program has handled it.
     // Replaces an edit's text with WM_SETTEXT (the edit tells its parent EN_CHANGE).
