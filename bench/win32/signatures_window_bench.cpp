@@ -54,6 +54,7 @@ int wmain(int argc, wchar_t** argv) {
     double longest = 0;
     double longestAt = 0;
     UINT longestMessage = 0;  // the message handled in the longest turn; 0: a wait
+    double longestHandling = 0;
     // The longest gap once the first file has been checked: the first check loads the
     // system's verification libraries, once per process.
     double longestAfterFirst = 0;
@@ -79,6 +80,8 @@ int wmain(int argc, wchar_t** argv) {
             longestMessage = handled;
         }
         if (firstChecked && now - last > longestAfterFirst) longestAfterFirst = now - last;
+        // The time the window's own code took, apart from the system's waits.
+        if (handled != 0 && now - last > longestHandling) longestHandling = now - last;
         last = now;
         ++turns;
         if (!signatures) signatures = FindWindowW(vellumor::ids::kSignaturesFormClass, nullptr);
@@ -90,7 +93,8 @@ int wmain(int argc, wchar_t** argv) {
         "%zu files checked in %.0f ms (%.1f ms a file), %ld loop turns, longest gap %.1f ms (from %.0f ms "
         "on), longest once the first file was checked %.1f ms\n",
         count, total, total / static_cast<double>(count), turns, longest, longestAt, longestAfterFirst);
-    std::printf("the longest turn handled message 0x%04X\n", longestMessage);
+    std::printf("the longest turn handled message 0x%04X; the longest turn that handled a message: %.1f ms\n",
+                longestMessage, longestHandling);
     std::wprintf(L"status: %ls\n", signatures ? StatusOf(signatures).c_str() : L"(no window)");
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "ui/certificate_form.h"
 #include "ui/control_ids.h"
 #include "ui/control_text.h"
+#include "ui/deferred_moves.h"
 #include "ui/main_form_controls.h"
 #include "ui/signatures_form.h"
 #include "ui/ts_form.h"
@@ -294,31 +295,26 @@ void TMainForm::Layout() {
     RECT client{};
     GetClientRect(window(), &client);
     LayoutSize size{client.right - client.left, client.bottom - client.top};
-    HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(kControls)));
-    for (size_t i = 0; i < std::size(kControls); ++i) {
-        const ControlEntry& entry = kControls[i];
-        LayoutRect rect =
-            PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi()));
-        if (entry.kind == ControlKind::Label && i < textExtents_.size()) {
-            // A label is as large as its text, like the designed ones: where the font is a
-            // little wider than designed, the label grows rather than cutting its text off.
-            rect.width = std::max(rect.width, static_cast<int>(textExtents_[i].cx));
-            rect.height = std::max(rect.height, static_cast<int>(textExtents_[i].cy));
-        }
-        // A drop-down combo box takes the height of its open list; its closed height
-        // follows its font.
-        int height =
-            entry.kind == ControlKind::ComboBox ? rect.height + Scale(kComboDropHeight) : rect.height;
-        HWND control = Control(entry.id);
-        if (positions) {
-            positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width, height,
-                                       SWP_NOZORDER | SWP_NOACTIVATE);
-        } else {
-            SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, height,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+    {
+        // The moves are made together at the end of this block, before the combo box is measured.
+        DeferredMoves moves(static_cast<int>(std::size(kControls)));
+        for (size_t i = 0; i < std::size(kControls); ++i) {
+            const ControlEntry& entry = kControls[i];
+            LayoutRect rect =
+                PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi()));
+            if (entry.kind == ControlKind::Label && i < textExtents_.size()) {
+                // A label is as large as its text, like the designed ones: where the font is a
+                // little wider than designed, the label grows rather than cutting its text off.
+                rect.width = std::max(rect.width, static_cast<int>(textExtents_[i].cx));
+                rect.height = std::max(rect.height, static_cast<int>(textExtents_[i].cy));
+            }
+            // A drop-down combo box takes the height of its open list; its closed height
+            // follows its font.
+            int height =
+                entry.kind == ControlKind::ComboBox ? rect.height + Scale(kComboDropHeight) : rect.height;
+            moves.Move(Control(entry.id), rect.left, rect.top, rect.width, height);
         }
     }
-    if (positions) EndDeferWindowPos(positions);
     FitComboHeight();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/window_placement.h"
 #include "ui/control_ids.h"
+#include "ui/deferred_moves.h"
 #include "ui/list_view.h"
 
 namespace vellumor {
@@ -348,20 +349,12 @@ void TSignaturesForm::Layout() {
     RECT client{};
     GetClientRect(window(), &client);
     const LayoutSize size{client.right - client.left, client.bottom - client.top};
-    HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(kControls)));
+    DeferredMoves moves(static_cast<int>(std::size(kControls)));
     for (const ControlEntry& entry : kControls) {
         const LayoutRect rect =
             PlaceAnchored(entry.rect, entry.anchors, kDesignedClient, size, static_cast<int>(dpi()));
-        HWND control = Control(entry.id);
-        if (positions) {
-            positions = DeferWindowPos(positions, control, nullptr, rect.left, rect.top, rect.width,
-                                       rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
-        } else {
-            SetWindowPos(control, nullptr, rect.left, rect.top, rect.width, rect.height,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        moves.Move(Control(entry.id), rect.left, rect.top, rect.width, rect.height);
     }
-    if (positions) EndDeferWindowPos(positions);
 }
 
 SIZE TSignaturesForm::OuterSizeForClient(int width, int height) const {

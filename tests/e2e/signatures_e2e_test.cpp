@@ -142,6 +142,35 @@ TEST_F(SignaturesTest, ChecksEveryListedFileShowsTheRowsAndCopiesTheTable) {
     AwaitStatus(again, summary);
 }
 
+TEST_F(SignaturesTest, TheFileListsContextMenuChecksWithTheEntrySelectedAndShowsItsFolder) {
+    const std::wstring missing = folder_.PathOf(L"gone\\missing.exe");
+    App app =
+        StartWithProject({signed_files::Path(L"unsigned.exe"), signed_files::Path(L"signed.exe"), missing});
+
+    // The menu key (or Shift+F10) opens the menu at the list; the system's cancel closes it.
+    app.SelectListItem(ids::FileList, 1);
+    PostMessageW(app.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(app.Control(ids::FileList)),
+                 MAKELPARAM(-1, -1));
+    WaitUntil(
+        [] { return FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)); },
+        "the context menu");
+    PostMessageW(app.Handle(), WM_CANCELMODE, 0, 0);
+    app.Sync();
+
+    // Its items: every file checked, the entry that was selected selected there too.
+    app.ChooseMenu(ids::FileCheckSignatures1);
+    Window window = app.WaitForWindow(L"TSignaturesForm");
+    AwaitStatus(window, L"3 files: 1 signed without a timestamp, 1 not signed, 1 could not be opened");
+    EXPECT_EQ(window.ListViewSelection(ids::SigList), 1);
+
+    // A file that is not there is said so; nothing is started by its name.
+    app.SelectListItem(ids::FileList, 2);
+    app.StartMenu(ids::FileOpenFolder1);
+    MessageBoxWindow box = app.WaitForMessageBox();
+    EXPECT_EQ(box.Message(), L"Cannot find " + missing);
+    box.Press(L"OK");
+}
+
 // Signs with the stand-in SignTool, which signs nothing: the files are already what they are.
 TEST_F(SignaturesTest, AfterSigningTheFilesOfTheRunAreCheckedInBothRunModes) {
     signTool_ = folder_.PathOf(L"signtool.exe");

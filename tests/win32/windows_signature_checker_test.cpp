@@ -167,6 +167,29 @@ TEST(WindowsSignatureCheckerTest, AFileThatCannotBeOpenedGetsTheSystemError) {
     DeleteFileW(Wide(locked));
 }
 
+// A file of 2 GiB that starts like a program: the system looks at it and answers, nothing
+// reads it whole into memory. Made sparse, so that it costs no disk.
+TEST(WindowsSignatureCheckerTest, AHugeFileGetsAnAnswer) {
+    const Text huge = TempFolder() + u"huge " + UniqueSuffix() + u".exe";
+    {
+        HANDLE file =
+            CreateFileW(Wide(huge), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, "MZ", 2, &written, nullptr);
+        LARGE_INTEGER size;
+        size.QuadPart = 2LL * 1024 * 1024 * 1024;
+        EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+    }
+    const SignatureCheck check = WindowsSignatureChecker().Check(huge);
+    std::printf("2 GiB: %s\n", Show(check).c_str());
+    EXPECT_TRUE(check.opened);
+    EXPECT_NE(check.code, 0u);
+    EXPECT_TRUE(check.signedBy.empty());
+    DeleteFileW(Wide(huge));
+}
+
 // Names beyond the ANSI code page, the extended-length form and paths longer than the
 // classic limit reach the file, in the verification and in reading the signer alike.
 TEST(WindowsSignatureCheckerTest, FindsTheFileByAnyFormOfItsName) {
