@@ -1,5 +1,8 @@
 // A signing job of many files, per file against one run: the real signing run, command
-// processor and batch files, a stand-in SignTool that signs in no time. Reports how many
+// processor and batch files, the signature check of SignTool before the start, and a
+// stand-in SignTool (signed, as the build leaves it) that signs in no time. Reports first
+// what that check costs a click: the first one verifies SignTool's signature, later ones of
+// the same session only look at the file. Reports how many
 // SignTool processes and console windows (one per cmd.exe) each way takes, how many ran at
 // once, and the wall time from "Sign Files" until every file was signed and the last
 // console had closed.
@@ -21,7 +24,10 @@
 #include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
+#include "platform/win32/windows_file_identity.h"
 #include "platform/win32/windows_file_system.h"
+#include "platform/win32/windows_registry.h"
+#include "platform/win32/windows_signature_checker.h"
 #include "signing/signing_run.h"
 #include "test_files.h"
 
@@ -69,6 +75,10 @@ class QuietBoxes : public MessageBoxes {
     void ShowFailure(const Text& message) override {
         std::printf("failure: %s\n", TextToUtf8(message).c_str());
     }
+    Answer ConfirmRisk(const Text& message) override {
+        std::printf("question: %s\n", TextToUtf8(message).c_str());
+        return Answer::No;
+    }
 };
 
 struct Running {
@@ -111,6 +121,10 @@ void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCou
     WindowsClipboard clipboard;
     WindowsCertificateStore certificates;  // not asked: the job leaves the certificate to SignTool
     QuietBoxes boxes;
+    WindowsSignatureChecker signatures;
+    WindowsFileIdentity identity;
+    WindowsRegistry registry;
+    ProgramTrust trust({signatures, identity, registry, boxes});
     Running peak;
     int consoles = 0;
     double milliseconds = 0;
@@ -118,7 +132,7 @@ void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCou
     {
         CountingProcessor processor;
         const double start = Now();
-        if (!SigningRun(files, processor, clipboard, boxes, certificates).Run(values)) return;
+        if (!SigningRun(files, processor, clipboard, boxes, certificates, trust).Run(values)) return;
         // Until every file is in the record and the last console has closed, or ten minutes.
         while (Now() - start < 600000) {
             const Running now = CountRunning(L"sign tool.exe");
@@ -139,6 +153,33 @@ void Measure(bool oneRun, const Text& work, const Text& signTool, size_t fileCou
         "%3d SignTools at once), %8.0f ms\n",
         oneRun ? "one run" : "per file", fileCount, calls, consoles, peak.commandProcessors, peak.signTools,
         milliseconds);
+}
+
+void MeasureSignatureCheck(const Text& signTool) {
+    ProjectValues values;
+    values.signToolLocation = signTool;
+    QuietBoxes boxes;
+    WindowsSignatureChecker signatures;
+    WindowsFileIdentity identity;
+    WindowsRegistry registry;
+    ProgramTrust trust({signatures, identity, registry, boxes});
+    double start = Now();
+    if (!trust.MayStart(values)) return;
+    const double first = Now() - start;
+    // Another SignTool in the same session: the system's verification is loaded by now.
+    const Text other = signTool + u" (other).exe";
+    if (!CopyFileW(Wide(signTool), Wide(other), FALSE)) return;
+    values.signToolLocation = other;
+    start = Now();
+    trust.MayStart(values);
+    const double otherFile = Now() - start;
+    constexpr int kLaterClicks = 100;
+    start = Now();
+    for (int click = 0; click < kLaterClicks; ++click) trust.MayStart(values);
+    std::printf(
+        "signature check of SignTool: first click %.1f ms (loads the system's verification), "
+        "another SignTool %.1f ms, later clicks %.2f ms each\n",
+        first, otherFile, (Now() - start) / kLaterClicks);
 }
 
 int Main(int argc, wchar_t** argv) {
@@ -162,6 +203,7 @@ int Main(int argc, wchar_t** argv) {
         if (!test_files::WriteFileBytes(path, "")) return 1;
     }
     SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", L"1");
+    MeasureSignatureCheck(signTool);
     Measure(false, work, signTool, fileCount);
     Measure(true, work, signTool, fileCount);
     return 0;

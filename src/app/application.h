@@ -12,6 +12,7 @@
 #include "platform/win32/windows_command_processor.h"
 #include "platform/win32/windows_data_protection.h"
 #include "platform/win32/windows_file_dialogs.h"
+#include "platform/win32/windows_file_identity.h"
 #include "platform/win32/windows_file_storage.h"
 #include "platform/win32/windows_file_system.h"
 #include "platform/win32/windows_installed_kits.h"
@@ -71,6 +72,7 @@ class Application {
     win32::WindowsCertificateStore certificates_;
     win32::WindowsInstalledKits installedKits_;  // where the SignTool dialog may start
     win32::WindowsSignatureChecker signatureChecker_;
+    win32::WindowsFileIdentity fileIdentity_;
 
     // The windows come before the state that refers to them: the main window holds the
     // project values, the caption and the timestamp server list.
@@ -86,7 +88,9 @@ class Application {
     ProjectFileIo projectFile_{mainForm_, state_, {fileStorage_, codec_, compare_, protection_, boxes_}};
     ProjectCommands commands_;
     MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_, installedKits_}};
-    SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_};
+    // Remembers, for the whole session, which SignTool it found signed.
+    ProgramTrust programTrust_{{signatureChecker_, fileIdentity_, registry_, boxes_}};
+    SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_, programTrust_};
 };
 
 }  // namespace vellumor

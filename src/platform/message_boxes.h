@@ -20,6 +20,11 @@ class MessageBoxes {
     // The application's general error box for an unexpected failure: the application title
     // as caption, the error icon, one OK button and the failure's text.
     virtual void ShowFailure(const Text& message) = 0;
+
+    // A question before something risky: the application title as caption, the warning
+    // icon, "&Yes" and "&No" with No the default, so that Enter never agrees by accident.
+    // Answers Yes or No.
+    virtual Answer ConfirmRisk(const Text& message) = 0;
 };
 
 }  // namespace vellumor

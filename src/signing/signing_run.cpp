@@ -65,6 +65,9 @@ bool SigningRun::Run(const ProjectValues& values) {
         return false;
     }
 
+    // Last of the checks, as the only one that may ask: a No leaves everything untouched.
+    if (!trust_.MayStart(values)) return false;
+
     if (values.clipPassword && !trimmed.password.empty()) {
         Status copied = clipboard_.SetPrivateText(trimmed.password);
         if (!copied.ok()) {

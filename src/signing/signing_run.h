@@ -1,6 +1,7 @@
 #pragma once
 // What "Sign Files" does: checks the project values in a fixed order, builds the SignTool
 // command line shared by every file, picks the batch file beside the program, optionally
+// asks before running a SignTool or signing library that carries no valid signature,
 // copies the password to the clipboard and starts the batch file through cmd.exe once per
 // file, or once for all files ("Sign All Files in One Run"). The first problem ends the run
 // with one error box.
@@ -13,6 +14,7 @@
 #include "platform/command_processor.h"
 #include "platform/file_system.h"
 #include "platform/message_boxes.h"
+#include "signing/program_trust.h"
 #include "signing/project_values.h"
 
 namespace vellumor {
@@ -20,12 +22,13 @@ namespace vellumor {
 class SigningRun {
   public:
     SigningRun(FileSystem& files, CommandProcessor& commandProcessor, Clipboard& clipboard,
-               MessageBoxes& boxes, CertificateStore& certificates)
+               MessageBoxes& boxes, CertificateStore& certificates, ProgramTrust& trust)
         : files_(files),
           commandProcessor_(commandProcessor),
           clipboard_(clipboard),
           boxes_(boxes),
-          certificates_(certificates) {}
+          certificates_(certificates),
+          trust_(trust) {}
 
     // Returns true when every file's batch file was started (in one run: when the first
     // run was started; the runs after it start on their own, one after another).
@@ -47,6 +50,7 @@ class SigningRun {
     Clipboard& clipboard_;
     MessageBoxes& boxes_;
     CertificateStore& certificates_;
+    ProgramTrust& trust_;
     RunsEnded runsEnded_;
 };
 

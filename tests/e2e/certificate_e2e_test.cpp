@@ -69,7 +69,10 @@ class CertificateTest : public ::testing::Test {
     std::wstring SignedCommand(App& app) {
         DeleteFileW(record_.c_str());
         ClickSignFiles(app);
-        return FirstLine(WaitForFile(record_, {}, kStartTimeout));
+        // The stand-in makes the record before it writes its line: wait for the whole line.
+        return FirstLine(WaitForFile(
+            record_, [](const std::string& bytes) { return bytes.find('\n') != std::string::npos; },
+            kStartTimeout));
     }
 
     Window OpenDialog(App& app) {
@@ -149,7 +152,8 @@ TEST_F(CertificateTest, TheDialogChoosesACloudServiceWhichTheProjectKeeps) {
     box.Press(L"OK");
 
     CreateDirectoryW(folder_.PathOf(L"Cloud Signer").c_str(), nullptr);
-    folder_.WriteFile(L"Cloud Signer\\signer.dll", "MZ");
+    // A service's library is signed by its vendor: any signed program stands in for one.
+    ASSERT_TRUE(CopyFileW(ToolPath(L"fake_signtool.exe").c_str(), library.c_str(), FALSE));
     folder_.WriteFile(L"job & metadata.json", "{}");
     EXPECT_EQ(SignedCommand(app), L"\"" + signTool_ + L"\" sign /dlib \"" + library + L"\" /dmdf \"" +
                                       metadata + L"\" /fd sha1 \"" + file_ + L"\"");

@@ -28,12 +28,14 @@ class FakeFileSystem : public FileSystem {
 class FakeMessageBoxes : public MessageBoxes {
   public:
     struct Shown {
-        enum Kind { Error, Confirm, Failure } kind;
+        enum Kind { Error, Confirm, Failure, Risk } kind;
         Text message;
         bool operator==(const Shown&) const = default;
     };
     std::vector<Shown> shown;
-    std::deque<Answer> answers;  // for Confirm, in order; Cancel when the script runs dry
+    // For Confirm and ConfirmRisk, in order; when the script runs dry, Confirm answers
+    // Cancel and ConfirmRisk its default button, No.
+    std::deque<Answer> answers;
 
     void ShowError(const Text& message) override { shown.push_back({Shown::Error, message}); }
     Answer Confirm(const Text& message) override {
@@ -44,6 +46,13 @@ class FakeMessageBoxes : public MessageBoxes {
         return next;
     }
     void ShowFailure(const Text& message) override { shown.push_back({Shown::Failure, message}); }
+    Answer ConfirmRisk(const Text& message) override {
+        shown.push_back({Shown::Risk, message});
+        if (answers.empty()) return Answer::No;
+        Answer next = answers.front();
+        answers.pop_front();
+        return next;
+    }
 };
 
 class FakeFileDialogs : public FileDialogs {

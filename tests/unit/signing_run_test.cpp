@@ -6,6 +6,9 @@
 
 #include "fakes/certificate_fakes.h"
 #include "fakes/fakes.h"
+#include "fakes/file_identity_fakes.h"
+#include "fakes/registry_fakes.h"
+#include "fakes/signature_fakes.h"
 #include "fakes/signing_fakes.h"
 #include "signing/sign_command.h"
 #include "signing/signing_runs.h"
@@ -32,9 +35,10 @@ class SigningRunTest : public ::testing::Test {
         fs.files = {kBatch, kVerboseBatch, kSignTool, u"C:\\a.exe", u"C:\\b.exe", u"C:\\c.exe"};
         values.signToolLocation = kSignTool;
         values.files = {u"C:\\a.exe", u"C:\\b.exe", u"C:\\c.exe"};
+        signatures.answers[kSignTool] = SignatureCheck{};  // a genuine SignTool
     }
 
-    bool Run() { return SigningRun(fs, processor, clipboard, boxes, certificates).Run(values); }
+    bool Run() { return SigningRun(fs, processor, clipboard, boxes, certificates, trust).Run(values); }
 
     Text Params(const Text& options, const Text& file) {
         return kSignToolPrefix + options + u"\"" + file + u"\"";
@@ -49,6 +53,10 @@ class SigningRunTest : public ::testing::Test {
     FakeClipboard clipboard;
     FakeMessageBoxes boxes;
     testing::FakeCertificateStore certificates;
+    testing::FakeSignatureChecker signatures;
+    testing::FakeFileIdentity identity;
+    testing::InMemoryRegistry registry;
+    ProgramTrust trust{{signatures, identity, registry, boxes}};
     ProjectValues values;
 };
 
@@ -115,6 +123,7 @@ TEST_F(SigningRunTest, ReportsTheFirstFailureInCheckOrder) {
     values.clipPassword = true;
     clipboard.answer = Status::Error(u"Access is denied.");
     processor.results = {false};
+    signatures.answers.clear();
 
     struct Step {
         std::function<void()> mend;
@@ -142,7 +151,11 @@ TEST_F(SigningRunTest, ReportsTheFirstFailureInCheckOrder) {
          {Shown::Error, u"Double quotes are not allowed in the Program Web URL"}},
         {[&] { values.programUrl = u"u"; },
          {Shown::Error, u"Double quotes are not allowed in the Timestamp Service URL"}},
-        {[&] { values.timeStampLocation = u"t"; }, {Shown::Failure, u"Access is denied."}},
+        {[&] { values.timeStampLocation = u"t"; },
+         {Shown::Risk, u"SignTool at " + kSignTool +
+                           u" carries no valid digital signature. A project file can name any program "
+                           u"here. Run it anyway?"}},
+        {[&] { signatures.answers[kSignTool] = SignatureCheck{}; }, {Shown::Failure, u"Access is denied."}},
         {[&] { clipboard.answer = Status::Ok(); }, {Shown::Error, u"Error running " + kBatch}},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -202,7 +215,7 @@ TEST_F(SigningRunTest, OneRunHandsOverEveryRunAsOneChain) {
 
 TEST_F(SigningRunTest, OneRunReportsAFailedStartWhenItHappens) {
     values.oneRun = true;
-    SigningRun run(fs, processor, clipboard, boxes, certificates);
+    SigningRun run(fs, processor, clipboard, boxes, certificates, trust);
     processor.results = {false};
     EXPECT_FALSE(run.Run(values));
     EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, u"Error running " + kBatch}}));
@@ -220,7 +233,7 @@ TEST_F(SigningRunTest, TheEndOfTheRunsIsToldOnlyWhenTheProjectChecksSignaturesAf
         SCOPED_TRACE(oneRun ? "one run" : "per file");
         processor = FakeCommandProcessor();
         values.oneRun = oneRun;
-        SigningRun run(fs, processor, clipboard, boxes, certificates);
+        SigningRun run(fs, processor, clipboard, boxes, certificates, trust);
         std::vector<std::vector<Text>> told;
         run.OnRunsEnded([&](const ProjectValues& ended) { told.push_back(ended.files); });
 
@@ -336,6 +349,24 @@ TEST_F(SigningRunTest, ClipboardFailureStartsNothing) {
     EXPECT_TRUE(processor.started.empty());
 }
 
+TEST_F(SigningRunTest, AnUnsignedSignToolIsAskedAboutBeforeTheClipboardAndTheStart) {
+    signatures.answers.clear();
+    values.pfxPassword = u"secret";
+    values.clipPassword = true;
+    boxes.answers = {Answer::No};
+    EXPECT_FALSE(Run());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, Shown::Risk);
+    EXPECT_TRUE(clipboard.written.empty());
+    EXPECT_TRUE(processor.started.empty());
+
+    boxes.answers = {Answer::Yes};
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(clipboard.written, std::vector<Text>{u"secret"});
+    EXPECT_EQ(processor.started.size(), 3u);
+}
+
 TEST_F(SigningRunTest, QuoteInjectionFromAProjectFileStartsNothing) {
     values.programTitle = u"x\" & del /q *.* & \"";
     values.pfxPassword = u"secret";
@@ -381,7 +412,7 @@ TEST_F(SigningRunTest, ValuesThatCannotBeQuotedAreRefusedInCommandLineOrder) {
         refused.clipPassword = true;
         c.set(refused);
         boxes.shown.clear();
-        EXPECT_FALSE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(refused));
+        EXPECT_FALSE(SigningRun(fs, processor, clipboard, boxes, certificates, trust).Run(refused));
         EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Error, c.message}}));
     }
     EXPECT_TRUE(processor.started.empty());
@@ -457,6 +488,7 @@ TEST_F(SigningRunTest, TheChosenCertificateTakesThePlaceOfAutomaticChoice) {
     certificates.certificates = {Listed(kThumbprint, StoreLocation::CurrentUser),
                                  Listed(kThumbprint, StoreLocation::LocalMachine)};
     fs.files.insert({u"C:\\Cloud\\sign.dll", u"C:\\Cloud\\job.json"});
+    signatures.answers[u"C:\\Cloud\\sign.dll"] = SignatureCheck{};  // the vendor's library
     struct Case {
         const char* name;
         CertificateChoice choice;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "fakes/program_trust_fakes.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
@@ -53,6 +54,7 @@ class OneRunSigningTest : public ::testing::Test {
         SetVariable(L"VELLUMOR_TEST_RETRY_SECONDS", u"0");
 
         values.signToolLocation = signTool;
+        signedTools.signatures.answers[signTool] = SignatureCheck{};
         values.oneRun = true;
         values.files = {MakeFile(u"My App 1.exe"), MakeFile(u"R&D tool (x86).exe"),
                         MakeFile(u"Final [v1].msi")};
@@ -99,6 +101,7 @@ class OneRunSigningTest : public ::testing::Test {
     WindowsClipboard clipboard;
     WindowsCertificateStore certificates;
     testing::FakeMessageBoxes boxes;
+    testing::SignedPrograms signedTools{boxes, {}};
     ProjectValues values;
     Text work;
     Text signTool;
@@ -109,7 +112,7 @@ class OneRunSigningTest : public ::testing::Test {
 TEST_F(OneRunSigningTest, OneSignToolStartSignsEveryFileInListOrder) {
     {
         WindowsCommandProcessor processor;
-        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(values));
+        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates, signedTools.trust).Run(values));
     }
     const std::vector<std::string> calls = WaitForCalls(1);
     ASSERT_EQ(calls.size(), 1u);
@@ -133,7 +136,7 @@ TEST_F(OneRunSigningTest, RunsThatDoNotFitOneLineFollowOneAnotherNeverTwoAtOnce)
     const DWORD start = GetTickCount();
     {
         WindowsCommandProcessor processor;
-        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(values));
+        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates, signedTools.trust).Run(values));
         // The run has started the first command line only and come back at once.
         EXPECT_LT(GetTickCount() - start, 700u);
         EXPECT_LE(Lines(ReadFileBytes(record)).size(), 1u);
@@ -152,7 +155,7 @@ TEST_F(OneRunSigningTest, AppendedSignaturesAreNotTriedAgain) {
     SetVariable(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS", u"timestamp");
     {
         WindowsCommandProcessor processor;
-        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(values));
+        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates, signedTools.trust).Run(values));
     }
     WaitForCalls(1);
     Sleep(1000);  // a second attempt would come straight away: the tests wait no seconds
@@ -163,7 +166,7 @@ TEST_F(OneRunSigningTest, AppendedSignaturesAreNotTriedAgain) {
     values.sigPlace = SignaturePlacement::Primary;
     {
         WindowsCommandProcessor processor;
-        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates).Run(values));
+        ASSERT_TRUE(SigningRun(fs, processor, clipboard, boxes, certificates, signedTools.trust).Run(values));
     }
     EXPECT_EQ(WaitForCalls(2), std::vector<std::string>(2, ExpectedRuns()[0]));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "fakes/program_trust_fakes.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_clipboard.h"
 #include "platform/win32/windows_command_processor.h"
@@ -178,7 +179,8 @@ TEST_F(CertificateStoreTest, TheChosenThumbprintReachesSignTool) {
         WindowsClipboard clipboard;
         testing::FakeMessageBoxes boxes;
         WindowsCertificateStore store;
-        ASSERT_TRUE(SigningRun(files, processor, clipboard, boxes, store).Run(values));
+        testing::SignedPrograms signedTools(boxes, {values.signToolLocation});
+        ASSERT_TRUE(SigningRun(files, processor, clipboard, boxes, store, signedTools.trust).Run(values));
         EXPECT_TRUE(boxes.shown.empty());
         std::string received;
         for (int waited = 0; waited < 600 && received.empty(); ++waited) {
@@ -198,7 +200,8 @@ TEST_F(CertificateStoreTest, TheChosenThumbprintReachesSignTool) {
     WindowsClipboard clipboard;
     testing::FakeMessageBoxes boxes;
     WindowsCertificateStore store;
-    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes, store).Run(values));
+    testing::SignedPrograms signedTools(boxes, {values.signToolLocation});
+    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes, store, signedTools.trust).Run(values));
     EXPECT_EQ(boxes.shown, (std::vector<testing::FakeMessageBoxes::Shown>{
                                {testing::FakeMessageBoxes::Shown::Error,
                                 u"The chosen certificate is no longer in the certificate store"}}));

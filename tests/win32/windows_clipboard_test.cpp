@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "fakes/program_trust_fakes.h"
 #include "fakes/signing_fakes.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_certificate_store.h"
@@ -165,7 +166,8 @@ TEST(SigningRunClipboardTest, HeldClipboardEndsTheRunInTheGeneralErrorBox) {
     HeldClipboard other(3000);
     ASSERT_TRUE(other.held());
     WindowsCertificateStore certificates;
-    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes, certificates).Run(values));
+    testing::SignedPrograms signedTools(boxes, {values.signToolLocation});
+    EXPECT_FALSE(SigningRun(files, processor, clipboard, boxes, certificates, signedTools.trust).Run(values));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, testing::FakeMessageBoxes::Shown::Failure);
     EXPECT_FALSE(boxes.shown[0].message.empty());

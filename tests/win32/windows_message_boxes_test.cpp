@@ -25,6 +25,7 @@ struct SeenBox {
     int defaultButton = 0;
     POINT centre{};
     bool ownerDisabled = false;
+    HICON icon = nullptr;  // what the box's icon static shows
 };
 
 using test_windows::ClassOf;
@@ -58,6 +59,11 @@ std::future<SeenBox> AnswerNextBox(DWORD threadId, HWND owner, int press) {
         seen.caption = TextOf(box);
         seen.text = TextOf(GetDlgItem(box, 0xFFFF));
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            // Windows and Wine give the icon static different ids: it is found by its style.
+            if (ClassOf(child) == L"Static" &&
+                (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                seen.icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+            }
             if (ClassOf(child) != L"Button" || !IsWindowVisible(child)) continue;
             seen.buttons.emplace_back(GetDlgCtrlID(child), TextOf(child));
             if ((GetWindowLongPtrW(child, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) {
@@ -148,6 +154,26 @@ TEST_F(WindowsMessageBoxesTest, ConfirmBoxButtonsAndAnswers) {
         EXPECT_EQ(box.buttons, (std::vector<std::pair<int, std::wstring>>{
                                    {IDYES, L"&Yes"}, {IDNO, L"&No"}, {IDCANCEL, L"Cancel"}}));
         EXPECT_EQ(box.defaultButton, IDYES);
+        ExpectCentred(box);
+    }
+}
+
+TEST_F(WindowsMessageBoxesTest, RiskQuestionWarnsAndOnlyYesAgrees) {
+    struct Case {
+        int press;
+        Answer expected;
+    };
+    for (const Case& c : {Case{IDYES, Answer::Yes}, Case{IDNO, Answer::No}}) {
+        auto seen = AnswerNextBox(GetCurrentThreadId(), owner, c.press);
+        Answer answer = boxes.ConfirmRisk(u"Run it anyway?");
+        SeenBox box = seen.get();
+        EXPECT_EQ(answer, c.expected) << c.press;
+        EXPECT_EQ(box.caption, L"Vellumor");
+        EXPECT_EQ(box.text, L"Run it anyway?");
+        EXPECT_EQ(box.buttons, (std::vector<std::pair<int, std::wstring>>{{IDYES, L"&Yes"}, {IDNO, L"&No"}}));
+        EXPECT_EQ(box.defaultButton, IDNO);
+        EXPECT_EQ(box.icon, LoadIconW(nullptr, IDI_WARNING));
+        EXPECT_TRUE(box.ownerDisabled);
         ExpectCentred(box);
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "fakes/program_trust_fakes.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_certificate_store.h"
 #include "platform/win32/windows_clipboard.h"
@@ -112,7 +113,8 @@ class SigningThroughCmdTest : public ::testing::Test {
         WindowsCommandProcessor processor;
         WindowsClipboard clipboard;
         WindowsCertificateStore certificates;
-        return SigningRun(fs, processor, clipboard, boxes, certificates).Run(values);
+        testing::SignedPrograms signedTools(boxes, {signTool});
+        return SigningRun(fs, processor, clipboard, boxes, certificates, signedTools.trust).Run(values);
     }
 
     WindowsFileSystem fs;

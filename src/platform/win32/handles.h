@@ -7,6 +7,7 @@
 // <windows.h> goes first: the other system headers need its types.
 // clang-format off
 #include <windows.h>
+#include <bcrypt.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <wincrypt.h>
@@ -138,6 +139,19 @@ struct CryptMessage {
     static bool Close(Handle message) { return CryptMsgClose(message) != FALSE; }
 };
 
+// A cryptographic algorithm provider and a hash object of it (both are PVOID to the compiler).
+struct AlgorithmProvider {
+    using Handle = BCRYPT_ALG_HANDLE;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle provider) { return BCRYPT_SUCCESS(BCryptCloseAlgorithmProvider(provider, 0)); }
+};
+
+struct Hash {
+    using Handle = BCRYPT_HASH_HANDLE;
+    static Handle None() { return nullptr; }
+    static bool Close(Handle hash) { return BCRYPT_SUCCESS(BCryptDestroyHash(hash)); }
+};
+
 }  // namespace handle_traits
 
 using UniqueKernelHandle = UniqueHandle<handle_traits::Kernel>;
@@ -153,6 +167,8 @@ using UniqueDrop = UniqueHandle<handle_traits::Drop>;
 using UniqueCertStore = UniqueHandle<handle_traits::CertStore>;
 using UniqueCertContext = UniqueHandle<handle_traits::CertContext>;
 using UniqueCryptMessage = UniqueHandle<handle_traits::CryptMessage>;
+using UniqueAlgorithmProvider = UniqueHandle<handle_traits::AlgorithmProvider>;
+using UniqueHash = UniqueHandle<handle_traits::Hash>;
 
 // A window's device context, released at the end.
 class WindowDC {

@@ -91,4 +91,11 @@ Answer WindowsMessageBoxes::Confirm(const Text& message) {
 
 void WindowsMessageBoxes::ShowFailure(const Text& message) { ShowFailureBox(owner_, message); }
 
+Answer WindowsMessageBoxes::ConfirmRisk(const Text& message) {
+    // A Yes/No box has no Cancel: Escape and its close button are disabled, so the answer
+    // is always one of the two; anything else is taken as the safe one.
+    const int answer = Show(message, kApplicationTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    return answer == IDYES ? Answer::Yes : Answer::No;
+}
+
 }  // namespace vellumor::win32

@@ -1,6 +1,7 @@
 #pragma once
-// The program's message boxes: the error box, the unsaved-changes question and the general
-// failure box, each modal to the main window and centred on the screen.
+// The program's message boxes: the error box, the unsaved-changes question, the general
+// failure box and the question before a risk, each modal to the main window and centred on
+// the screen.
 
 #include <windows.h>
 
@@ -18,6 +19,7 @@ class WindowsMessageBoxes : public MessageBoxes {
     void ShowError(const Text& message) override;
     Answer Confirm(const Text& message) override;
     void ShowFailure(const Text& message) override;
+    Answer ConfirmRisk(const Text& message) override;
 
     // The general failure box's caption: the application title.
     static constexpr wchar_t kApplicationTitle[] = L"Vellumor";

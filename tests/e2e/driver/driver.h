@@ -40,7 +40,9 @@
 // VELLUMOR_SOURCE_DIR (Linux paths) reach the Windows side under drive Z:.
 //
 // Signing end to end: give the program the stand-in SignTool (ToolPath(L"fake_signtool.exe"),
-// which records its command lines to the file named by VELLUMOR_FAKE_SIGNTOOL_RECORD) and
+// which records its command lines to the file named by VELLUMOR_FAKE_SIGNTOOL_RECORD, and is
+// signed by the build so that Sign Files runs it without asking; its unsigned twin is
+// ToolPath(L"fake_signtool_unsigned.exe")) and
 // VELLUMOR_TEST_NO_PAUSE=1, so that a failed signing does not leave the batch file's console
 // waiting for a key; StandInSigningEnvironment(record) gives them for LaunchOptions::environment,
 // and they reach the batch files through the program. See tests/tools/fake_signtool.cpp and
