@@ -17,17 +17,18 @@ rem looks there for a program before it looks along PATH: every program this fil
 rem besides SignTool is named by its full path in the system folder, and only commands built
 rem into cmd.exe are used by name.
 rem
-rem Timestamp services fail often and briefly: when SignTool fails with exit code 1 (the
-rem file is left unchanged), the command asks for a timestamp (an unquoted /t or /tr) and
-rem SignTool's own output says that the timestamp failed, the same command runs again, at
-rem most twice more, after a pause of about 10 seconds. Any other failure ends the run at
-rem once: trying a wrong password or PIN again can lock a hardware token. To tell the two
-rem apart, SignTool's output goes to a file in a new folder of the user's own TEMP folder
-rem and is shown when SignTool has finished; the folder is removed before the result.
+rem Timestamp services fail often and briefly: when SignTool fails with exit code 1, the
+rem command asks for a timestamp (an unquoted /t or /tr) and SignTool's own output says
+rem that the timestamp failed, the same command runs again, at most twice more, after a
+rem pause of about 10 seconds. Any other failure ends the run at once: trying a wrong
+rem password or PIN again can lock a hardware token. To tell the two apart, SignTool's
+rem output goes to a file in a new folder of the user's own TEMP folder and is shown when
+rem SignTool has finished; the folder is removed before the result.
 rem
-rem Not so when the signatures are appended (an unquoted /as) and there are several files:
-rem running the whole command again would append a second signature to every file signed
-rem before the failure. Then nothing is tried again, and the last line says so.
+rem Not so when the signatures are appended (an unquoted /as): SignTool keeps the signature
+rem it made when only the timestamp failed, so running the command again would append a
+rem second signature to the file, and in one run to every file signed before the failure.
+rem Then nothing is tried again, whether one file or several, and the last line says so.
 rem
 rem For tests only:
 rem   VELLUMOR_TEST_RETRY_SECONDS  seconds to wait before trying again, instead of 10
@@ -116,7 +117,7 @@ for /f "usebackq tokens=1-11 delims=: " %%a in ("%STAMPEL_LOG%") do (
     if "%%a %%b %%c %%d %%e %%f %%g %%h %%i %%j %%k"=="SignTool Error The specified timestamp server either could not be reached" set "STAMPEL_BUSY=1"
 )
 if not defined STAMPEL_BUSY goto result
-if defined STAMPEL_APPENDED if %STAMPEL_FILES% GTR 1 set "STAMPEL_NOT_AGAIN=1"
+if defined STAMPEL_APPENDED set "STAMPEL_NOT_AGAIN=1"
 if defined STAMPEL_NOT_AGAIN goto result
 set /a "STAMPEL_ATTEMPT+=1"
 echo:
@@ -132,7 +133,12 @@ echo:
 if "%STAMPEL_CODE%"=="0" goto signed
 if "%STAMPEL_CODE%"=="2" goto warnings
 if %STAMPEL_FILES% GTR 1 goto failed_files
+if defined STAMPEL_NOT_AGAIN goto failed_appended
 echo FAILED: SignTool exit code %STAMPEL_CODE%. The file was not signed.
+goto keep_open
+:failed_appended
+echo FAILED: SignTool exit code %STAMPEL_CODE%. The file may be signed without a timestamp.
+echo Timestamping failed and was not tried again: the signature is appended, so signing again would add a second signature to the file.
 goto keep_open
 :failed_files
 echo FAILED: SignTool exit code %STAMPEL_CODE%. Not every file was signed; SignTool's output above names each one.

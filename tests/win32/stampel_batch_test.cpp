@@ -229,9 +229,10 @@ TEST_F(StampelBatchTest, TriesOnceWhenNoTimestampIsAskedOrTheFailureIsAnother) {
     }
 }
 
-// In one run of several files, the files before a failed timestamp are signed already:
-// with appended signatures, running the command again would give them a second one.
-TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
+// SignTool keeps the signature it made when only the timestamp failed, and in one run of
+// several files the files before the failure are signed already: with appended signatures,
+// running the command again would give them a second one.
+TEST_F(StampelBatchTest, AppendedSignaturesAreNotTriedAgain) {
     const Text timestamp = u"/tr \"http://ts.example/\" /td sha256 ";
     const Text twoFiles = u"/fd sha256 \"C:\\first.exe\" ";  // and then the fixture's file
     const std::string notAgain =
@@ -239,6 +240,10 @@ TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
         "would add a second signature to the files already signed.";
     const std::string someFailed =
         "FAILED: SignTool exit code 1. Not every file was signed; SignTool's output above names each one.";
+    const std::string notAgainOne =
+        "Timestamping failed and was not tried again: the signature is appended, so signing again "
+        "would add a second signature to the file.";
+    const std::string oneFailed = "FAILED: SignTool exit code 1. The file may be signed without a timestamp.";
     struct Case {
         const char* name;
         Text options;
@@ -247,7 +252,11 @@ TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
     };
     const Case cases[] = {
         {"appended, several files", timestamp + u"/as " + twoFiles, 1, {someFailed, notAgain}},
-        {"appended, one file: as before", timestamp + u"/as /fd sha256 ", 2, {kSigned}},
+        {"appended, one file", timestamp + u"/as /fd sha256 ", 1, {oneFailed, notAgainOne}},
+        {"appended, Authenticode timestamp",
+         u"/t \"http://ts.example/\" /as /fd sha1 ",
+         1,
+         {oneFailed, notAgainOne}},
         {"several files, not appended", timestamp + twoFiles, 2, {kSigned}},
         {"a quoted /as is no switch", u"/d \"/as\" " + timestamp + twoFiles, 2, {kSigned}},
     };
@@ -262,14 +271,16 @@ TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
     }
     // The verbose window, too, and it still waits for a key after saying so.
     SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", nullptr);
-    DeleteFileW(Wide(record));
-    BatchResult result =
-        RunBatch(u"StampelCL.bat", timestamp + u"/as /fd sha256 /v \"C:\\first.exe\" ", "1,0", "timestamp");
-    EXPECT_EQ(result.calls.size(), 1u);
-    ASSERT_GE(result.output.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(result.output.end() - 2, result.output.end()),
-              (std::vector<std::string>{notAgain, kKeepOpen}));
-    EXPECT_EQ(result.exitCode, 1u);
+    for (const Text& files : {Text(u"\"C:\\first.exe\" "), Text()}) {
+        DeleteFileW(Wide(record));
+        BatchResult result =
+            RunBatch(u"StampelCL.bat", timestamp + u"/as /fd sha256 /v " + files, "1,0", "timestamp");
+        EXPECT_EQ(result.calls.size(), 1u);
+        ASSERT_GE(result.output.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(result.output.end() - 2, result.output.end()),
+                  (std::vector<std::string>{files.empty() ? notAgainOne : notAgain, kKeepOpen}));
+        EXPECT_EQ(result.exitCode, 1u);
+    }
 }
 
 // SignTool's output is kept in a file of the batch file's own while it runs, shown when it
