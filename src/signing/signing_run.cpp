@@ -74,14 +74,15 @@ bool SigningRun::Run(const ProjectValues& values) {
     }
 
     // Only a project that checks its signatures after signing has the runs waited for.
-    std::function<void()> ended;
-    if (values.checkSignatures && runsEnded_) ended = [listener = runsEnded_, values] { listener(values); };
+    CommandProcessor::Ended ended;
+    if (values.checkSignatures && runsEnded_)
+        ended = [listener = runsEnded_, values](const CommandProcessor::ExitCodes&) { listener(values); };
     return values.oneRun ? StartOneRun(commandLines.lines, batchPath, std::move(ended))
                          : StartPerFile(commandLines.lines, batchPath, std::move(ended));
 }
 
 bool SigningRun::StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath,
-                              std::function<void()> ended) {
+                              CommandProcessor::Ended ended) {
     // One console window per file; they run side by side.
     if (commandProcessor_.StartSideBySide(commandLines, std::move(ended)) < commandLines.size()) {
         boxes_.ShowError(u"Error running " + batchPath);
@@ -91,7 +92,7 @@ bool SigningRun::StartPerFile(const std::vector<Text>& commandLines, const Text&
 }
 
 bool SigningRun::StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath,
-                             std::function<void()> ended) {
+                             CommandProcessor::Ended ended) {
     // Runs of one job one after another: two at once would ask for a token's PIN twice and
     // send the timestamp service twice the requests.
     // A later run fails long after this call has returned: the message boxes live as long as

@@ -38,9 +38,9 @@ class SigningRun {
 
   private:
     bool StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath,
-                      std::function<void()> ended);
+                      CommandProcessor::Ended ended);
     bool StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath,
-                     std::function<void()> ended);
+                     CommandProcessor::Ended ended);
 
     FileSystem& files_;
     CommandProcessor& commandProcessor_;

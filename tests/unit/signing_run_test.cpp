@@ -234,7 +234,7 @@ TEST_F(SigningRunTest, TheEndOfTheRunsIsToldOnlyWhenTheProjectChecksSignaturesAf
         ASSERT_EQ(processor.ends.size(), 2u);
         ASSERT_TRUE(processor.ends[1]);
         EXPECT_TRUE(told.empty());  // not before the runs have ended
-        processor.ends[1]();
+        processor.ends[1](FakeCommandProcessor::ExitCodes(oneRun ? 1 : 3, 0u));
         EXPECT_EQ(told, (std::vector<std::vector<Text>>{values.files}));
         EXPECT_EQ(processor.started.size(), oneRun ? 2u : 6u);
     }
