@@ -110,7 +110,7 @@ class StampelBatchTest : public ::testing::Test {
         startup.hStdError = out.get();
         const Text batchPath = FromLinux(VELLUMOR_SOURCE_DIR "/resources/") + batch;
         std::wstring commandLine = ToWide(
-            CommandProcessorLine(batchPath, u"\"" + signTool + u"\" sign /a " + options + Quoted(file)));
+            CommandProcessorLine(batchPath, u"\"" + signTool + u"\" " + command + options + Quoted(file)));
         PROCESS_INFORMATION process{};
         if (!CreateProcessW(Wide(SystemFolder() + u"\\cmd.exe"), commandLine.data(), nullptr, nullptr, TRUE,
                             CREATE_NO_WINDOW, nullptr, currentFolder.empty() ? nullptr : Wide(currentFolder),
@@ -131,7 +131,7 @@ class StampelBatchTest : public ::testing::Test {
     }
 
     std::string Command(const Text& options) {
-        return TextToUtf8(u"\"" + signTool + u"\" sign /a " + options + Quoted(file));
+        return TextToUtf8(u"\"" + signTool + u"\" " + command + options + Quoted(file));
     }
 
     static Text Quoted(const Text& value) { return u"\"" + value + u"\""; }
@@ -161,6 +161,7 @@ class StampelBatchTest : public ::testing::Test {
     Text signTool;
     Text record;
     Text file = u"C:\\app.exe";
+    Text command = u"sign /a ";  // SignTool's command and the switches before the options
     int runs = 0;
 };
 
@@ -186,13 +187,48 @@ TEST_F(StampelBatchTest, FailedTimestampIsTriedAgainAndEndsSigned) {
     }
 }
 
+// The exit code tells a failed timestamp (3) apart from any other failure.
 TEST_F(StampelBatchTest, GivesUpAfterTwoMoreAttempts) {
     const Text options = u"/t \"http://ts.example/\" /fd sha1 ";
     BatchResult result = RunBatch(u"Stampel.bat", options, "1,1,1,0", "timestamp,timestamp,timestamp");
     EXPECT_EQ(result.calls, std::vector<std::string>(3, Command(options)));
     ASSERT_FALSE(result.output.empty());
     EXPECT_EQ(result.output.back(), kFailed);
+    EXPECT_EQ(result.exitCode, 3u);
+
+    // Only the last attempt's failure counts.
+    DeleteFileW(Wide(record));
+    result = RunBatch(u"Stampel.bat", options, "1,1", "unreachable,password");
+    EXPECT_EQ(result.calls.size(), 2u);
     EXPECT_EQ(result.exitCode, 1u);
+}
+
+// "timestamp" adds a timestamp to a signature made before: a failure of the service is tried
+// again like any other, and the last line speaks of timestamping.
+TEST_F(StampelBatchTest, TimestampCommandIsTriedAgainAndSaysTimestamped) {
+    command = u"timestamp ";
+    const Text options = u"/tr \"http://ts.example/\" /td sha256 /tp 1 ";
+    struct Case {
+        std::string exitCodes;
+        std::string errors;
+        size_t calls;
+        std::string last;
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"1,0", "unreachable", 2, "Timestamped.", 0},
+        {"1,1,1", "timestamp,timestamp,timestamp", 3,
+         "FAILED: SignTool exit code 1. The file was not timestamped.", 3},
+        {"2", "", 1, "Timestamped with warnings (SignTool exit code 2).", 2},
+    };
+    for (const Case& c : cases) {
+        DeleteFileW(Wide(record));
+        BatchResult result = RunBatch(u"Stampel.bat", options, c.exitCodes, c.errors);
+        EXPECT_EQ(result.calls, std::vector<std::string>(c.calls, Command(options))) << c.exitCodes;
+        ASSERT_FALSE(result.output.empty());
+        EXPECT_EQ(result.output.back(), c.last);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.exitCodes;
+    }
 }
 
 // Another try after a wrong password or PIN could lock a hardware token: only a failure that
@@ -279,7 +315,7 @@ TEST_F(StampelBatchTest, AppendedSignaturesAreNotTriedAgain) {
         ASSERT_GE(result.output.size(), 2u);
         EXPECT_EQ(std::vector<std::string>(result.output.end() - 2, result.output.end()),
                   (std::vector<std::string>{files.empty() ? notAgainOne : notAgain, kKeepOpen}));
-        EXPECT_EQ(result.exitCode, 1u);
+        EXPECT_EQ(result.exitCode, 3u);  // a failed timestamp
     }
 }
 
