@@ -87,12 +87,12 @@ SigningCommandLines OneRunCommandLines(const Text& batchPath, const std::vector<
     });
 }
 
-std::vector<BatchRunEnd> BatchRunEnds(const SigningCommandLines& lines,
+std::vector<BatchRunEnd> BatchRunEnds(const std::vector<std::vector<Text>>& lineFiles,
                                       const std::vector<std::optional<uint32_t>>& exitCodes) {
     std::vector<BatchRunEnd> ends;
-    ends.reserve(lines.lineFiles.size());
-    for (size_t i = 0; i < lines.lineFiles.size(); ++i) {
-        ends.push_back({lines.lineFiles[i], i < exitCodes.size() ? exitCodes[i] : std::nullopt});
+    ends.reserve(lineFiles.size());
+    for (size_t i = 0; i < lineFiles.size(); ++i) {
+        ends.push_back({lineFiles[i], i < exitCodes.size() ? exitCodes[i] : std::nullopt});
     }
     return ends;
 }

@@ -57,8 +57,8 @@ struct BatchRunEnd {
     bool operator==(const BatchRunEnd&) const = default;
 };
 
-// Each line's files with the exit code of its process (exitCodes holds one per line).
-std::vector<BatchRunEnd> BatchRunEnds(const SigningCommandLines& lines,
+// Each line's files (SigningCommandLines::lineFiles) with the exit code of its process.
+std::vector<BatchRunEnd> BatchRunEnds(const std::vector<std::vector<Text>>& lineFiles,
                                       const std::vector<std::optional<uint32_t>>& exitCodes);
 
 }  // namespace vellumor

@@ -100,10 +100,10 @@ TEST(SigningCommandLinesTest, GroupsOfPrefixesFollowOneAnother) {
 
     const SigningCommandLines oneRun = OneRunCommandLines(kBatch, groups);
     EXPECT_EQ(oneRun.lines, (std::vector<Text>{LineFor({u"C:\\a.exe", u"C:\\b.exe"}), stampC}));
-    EXPECT_EQ(BatchRunEnds(oneRun, {3u, std::nullopt}),
+    EXPECT_EQ(BatchRunEnds(oneRun.lineFiles, {3u, std::nullopt}),
               (std::vector<BatchRunEnd>{{{u"C:\\a.exe", u"C:\\b.exe"}, 3u}, {{u"C:\\c.exe"}, std::nullopt}}));
     // A line without a code of its own never started.
-    EXPECT_EQ(BatchRunEnds(perFile, {0u}),
+    EXPECT_EQ(BatchRunEnds(perFile.lineFiles, {0u}),
               (std::vector<BatchRunEnd>{
                   {{u"C:\\a.exe"}, 0u}, {{u"C:\\b.exe"}, std::nullopt}, {{u"C:\\c.exe"}, std::nullopt}}));
 
