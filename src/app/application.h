@@ -27,6 +27,7 @@
 #include "settings/registry_settings.h"
 #include "settings/remembered_folders.h"
 #include "signing/signing_run.h"
+#include "signing/timestamp_fallback_runs.h"
 #include "ui/about_form.h"
 #include "ui/certificate_form.h"
 #include "ui/main_form.h"
@@ -87,6 +88,7 @@ class Application {
     ProjectCommands commands_;
     MainFormActions actions_{{dialogs_, fileSystem_, boxes_, state_, folders_, installedKits_}};
     SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_};
+    TimestampFallbackRuns fallback_{signatureChecker_, signing_};  // "Try Other Timestamp Services"
 };
 
 }  // namespace vellumor

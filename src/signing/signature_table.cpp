@@ -128,13 +128,15 @@ bool SignatureVerifies(const SignatureCheck& check) {
 }
 
 std::array<Text, kSignatureColumnCount> SignatureColumnTitles() {
-    return {u"File", u"Result", u"Signed by", u"Issued by", u"Expires", u"Timestamp", u"Digest"};
+    return {u"File",    u"Result",    u"Signed by", u"Issued by",
+            u"Expires", u"Timestamp", u"Digest",    u"Timestamp service"};
 }
 
 std::array<Text, kSignatureColumnCount> SignatureRowTexts(const SignatureRow& row) {
     std::array<Text, kSignatureColumnCount> texts;
     texts[0] = FileNamePart(row.path);
     texts[1] = ResultText(row.result());
+    texts[7] = row.service;
     if (!row.check || !row.check->opened) return texts;
     const SignatureCheck& check = *row.check;
     texts[2] = check.signedBy;
@@ -155,7 +157,8 @@ std::vector<size_t> SortedRowOrder(const std::vector<SignatureRow>& rows, Signat
     return order;
 }
 
-Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<size_t> selected) {
+Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<size_t> selected,
+                         const Text& note) {
     if (selected && *selected < rows.size()) {
         const SignatureRow& row = rows[*selected];
         const SignatureResult result = row.result();
@@ -180,6 +183,7 @@ Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<si
         summary += (first ? u" " : u", ") + Utf8ToText(std::to_string(count)) + u" " + words.words;
         first = false;
     }
+    if (!note.empty()) summary += u"; " + note;
     return summary;
 }
 
