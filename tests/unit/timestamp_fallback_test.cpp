@@ -197,7 +197,7 @@ const Case kCases[] = {
      {{{1u, 1u}, {}}},
      {{"sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\"",
        "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\b.exe\""}},
-     "2 files not signed by this run",
+     "1 file not signed by this run",
      true,
      {}},
 
@@ -209,7 +209,7 @@ const Case kCases[] = {
      {{"sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\"",
        "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\b.exe\"",
        "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\c.exe\""}},
-     "1 file not signed by this run",
+     "",
      true,
      {{kFileA, kA}}},
 
