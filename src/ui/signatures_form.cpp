@@ -21,23 +21,23 @@ namespace {
 constexpr UINT kResultsArrived = WM_APP + 1;
 
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-constexpr LayoutSize kDesignedClient{880, 330};
+constexpr LayoutSize kDesignedClient{904, 330};
 // Tahoma 8 points, as in the main window.
 constexpr FontSpec kFonts[] = {{8, FontSpec::Points}};
 // The columns' widths at 96 DPI, in column order; together they fill the list.
-constexpr int kColumnWidths[kSignatureColumnCount] = {100, 118, 118, 106, 66, 124, 100, 132};
+constexpr int kColumnWidths[kSignatureColumnCount] = {100, 118, 118, 106, 66, 124, 100, 144};
 
 constexpr unsigned kAllSides = kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom;
 constexpr unsigned kLeftBottom = kAnchorLeft | kAnchorBottom;
 constexpr unsigned kRightBottom = kAnchorRight | kAnchorBottom;
 
 constexpr ControlEntry kControls[] = {
-    {ids::SigList, ControlKind::ListView, L"", {8, 8, 864, 250}, kAllSides},
-    {ids::SigStatus, ControlKind::Label, L"", {8, 266, 864, 16}, kLeftBottom | kAnchorRight},
+    {ids::SigList, ControlKind::ListView, L"", {8, 8, 888, 250}, kAllSides},
+    {ids::SigStatus, ControlKind::Label, L"", {8, 266, 888, 16}, kLeftBottom | kAnchorRight},
     {ids::SigCheckAgainBtn, ControlKind::Button, L"Check Again", {8, 292, 96, 26}, kLeftBottom},
     {ids::SigViewBtn, ControlKind::Button, L"View Certificate...", {110, 292, 120, 26}, kLeftBottom},
     {ids::SigCopyBtn, ControlKind::Button, L"Copy", {236, 292, 80, 26}, kLeftBottom},
-    {IDCANCEL, ControlKind::Button, L"Close", {792, 292, 80, 26}, kRightBottom},
+    {IDCANCEL, ControlKind::Button, L"Close", {816, 292, 80, 26}, kRightBottom},
 };
 
 DWORD ExtraStyle(const ControlEntry& entry) {

@@ -134,6 +134,9 @@ TEST_F(FallbackTest, ASignatureWithoutATimestampIsTimestampedByTheNextServiceInB
             EXPECT_EQ(row[Result], L"Signed");
             EXPECT_EQ(row[TimestampService], L"http://b.example/");
         }
+        // What the window looks like then, for the README.
+        if (mode.empty())
+            app.WaitForWindow(L"TSignaturesForm").SaveScreenshot(ArtifactPath(L"timestamp-fallback.bmp"));
 
         const std::string sign = "sign /a /tr \"http://a.example/\" /td sha256 /fd sha256 ";
         const std::string stamp = "timestamp /tr \"http://b.example/\" /td sha256 ";
