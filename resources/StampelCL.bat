@@ -2,10 +2,11 @@
 setlocal EnableExtensions DisableDelayedExpansion
 rem The verbose variant: its window always stays open.
 rem Runs one SignTool command line in this console window. The parameters are that command
-rem line: the quoted path of SignTool.exe first, then "sign", the options, and last the
-rem quoted files to sign: one, or several that SignTool signs one after another in this one
-rem run. The program starts this file through cmd.exe with AutoRun skipped,
-rem command extensions on and delayed expansion off, and quotes every value it passes.
+rem line: the quoted path of SignTool.exe first, then "sign" (or "timestamp", which adds a
+rem timestamp to a signature made before), the options, and last the quoted files: one, or
+rem several that SignTool handles one after another in this one run. The program starts this
+rem file through cmd.exe with AutoRun skipped, command extensions on and delayed expansion
+rem off, and quotes every value it passes.
 rem
 rem cmd.exe has already read the parameters once when it started this file: inside double
 rem quotes &, |, <, > and ^ stayed literal. Here they are only used whole, to run the
@@ -18,17 +19,22 @@ rem looks there for a program before it looks along PATH: every program this fil
 rem besides SignTool is named by its full path in the system folder, and only commands built
 rem into cmd.exe are used by name.
 rem
-rem Timestamp services fail often and briefly: when SignTool fails with exit code 1 (the
-rem file is left unchanged), the command asks for a timestamp (an unquoted /t or /tr) and
-rem SignTool's own output says that the timestamp failed, the same command runs again, at
-rem most twice more, after a pause of about 10 seconds. Any other failure ends the run at
-rem once: trying a wrong password or PIN again can lock a hardware token. To tell the two
-rem apart, SignTool's output goes to a file in a new folder of the user's own TEMP folder
-rem and is shown when SignTool has finished; the folder is removed before the result.
+rem Timestamp services fail often and briefly: when SignTool fails with exit code 1, the
+rem command asks for a timestamp (an unquoted /t or /tr) and SignTool's own output says
+rem that the timestamp failed, the same command runs again, at most twice more, after a
+rem pause of about 10 seconds. Any other failure ends the run at once: trying a wrong
+rem password or PIN again can lock a hardware token. To tell the two apart, SignTool's
+rem output goes to a file in a new folder of the user's own TEMP folder and is shown when
+rem SignTool has finished; the folder is removed before the result.
 rem
-rem Not so when the signatures are appended (an unquoted /as) and there are several files:
-rem running the whole command again would append a second signature to every file signed
-rem before the failure. Then nothing is tried again, and the last line says so.
+rem Not so when the signatures are appended (an unquoted /as): SignTool keeps the signature
+rem it made when only the timestamp failed, so running the command again would append a
+rem second signature to the file, and in one run to every file signed before the failure.
+rem Then nothing is tried again, whether one file or several, and the last line says so.
+rem
+rem The exit code is SignTool's (0 signed, 1 failed, 2 warnings), except that a failure that
+rem SignTool's output puts down to the timestamp ends with 3: the program then knows that
+rem another timestamp service may succeed where a wrong password or PIN never would.
 rem
 rem For tests only:
 rem   VELLUMOR_TEST_RETRY_SECONDS  seconds to wait before trying again, instead of 10
@@ -41,6 +47,7 @@ set "RANDOM="
 
 set "STAMPEL_TIMESTAMP="
 set "STAMPEL_APPENDED="
+set "STAMPEL_DONE=signed"
 set "STAMPEL_NOT_AGAIN="
 set "STAMPEL_FILES=0"
 :scan
@@ -50,6 +57,7 @@ rem and a quoted value is never taken for one.
 if [%1]==["%~1"] goto quoted
 set "STAMPEL_FILES=0"
 if /i "%~1"=="/as" set "STAMPEL_APPENDED=1"
+if /i "%~1"=="timestamp" set "STAMPEL_DONE=timestamped"
 if /i "%~1"=="/t" goto switch
 if /i "%~1"=="/tr" goto switch
 goto next
@@ -105,20 +113,21 @@ goto signed_once
 %*
 set "STAMPEL_CODE=%ERRORLEVEL%"
 :signed_once
+rem Set when this attempt failed for the timestamp, as SignTool's output says.
+set "STAMPEL_BUSY="
 if not "%STAMPEL_CODE%"=="1" goto result
 if not defined STAMPEL_TIMESTAMP goto result
 if not defined STAMPEL_LOG goto result
-if %STAMPEL_ATTEMPT% GEQ 3 goto result
 rem Only the start of SignTool's own error lines counts, split into words at spaces and
 rem colons: the rest of such a line, a file name with the word timestamp in it say, does not.
-set "STAMPEL_BUSY="
 for /f "usebackq tokens=1-11 delims=: " %%a in ("%STAMPEL_LOG%") do (
     if "%%a %%b %%c %%d %%e %%f %%g %%h %%i"=="SignTool Error An error occurred while attempting to timestamp" set "STAMPEL_BUSY=1"
     if "%%a %%b %%c %%d %%e %%f %%g %%h %%i %%j %%k"=="SignTool Error The specified timestamp server either could not be reached" set "STAMPEL_BUSY=1"
 )
 if not defined STAMPEL_BUSY goto result
-if defined STAMPEL_APPENDED if %STAMPEL_FILES% GTR 1 set "STAMPEL_NOT_AGAIN=1"
+if defined STAMPEL_APPENDED set "STAMPEL_NOT_AGAIN=1"
 if defined STAMPEL_NOT_AGAIN goto result
+if %STAMPEL_ATTEMPT% GEQ 3 goto result
 set /a "STAMPEL_ATTEMPT+=1"
 echo:
 echo Timestamping failed; the timestamp service may be busy. Attempt %STAMPEL_ATTEMPT% of 3 in %STAMPEL_DELAY% seconds...
@@ -133,18 +142,29 @@ echo:
 if "%STAMPEL_CODE%"=="0" goto signed
 if "%STAMPEL_CODE%"=="2" goto warnings
 if %STAMPEL_FILES% GTR 1 goto failed_files
-echo FAILED: SignTool exit code %STAMPEL_CODE%. The file was not signed.
+if defined STAMPEL_NOT_AGAIN goto failed_appended
+echo FAILED: SignTool exit code %STAMPEL_CODE%. The file was not %STAMPEL_DONE%.
+goto keep_open
+:failed_appended
+echo FAILED: SignTool exit code %STAMPEL_CODE%. The file may be signed without a timestamp.
+echo Timestamping failed and was not tried again: the signature is appended, so signing again would add a second signature to the file.
 goto keep_open
 :failed_files
-echo FAILED: SignTool exit code %STAMPEL_CODE%. Not every file was signed; SignTool's output above names each one.
+echo FAILED: SignTool exit code %STAMPEL_CODE%. Not every file was %STAMPEL_DONE%; SignTool's output above names each one.
 if not defined STAMPEL_NOT_AGAIN goto keep_open
 echo Timestamping failed and was not tried again: the signatures are appended, so signing again would add a second signature to the files already signed.
 goto keep_open
 :warnings
+rem Not within an if: cmd.exe may take the brackets of the line for a block of its own.
+if "%STAMPEL_DONE%"=="timestamped" goto timestamped_warnings
 echo Signed with warnings (SignTool exit code 2).
 goto keep_open
+:timestamped_warnings
+echo Timestamped with warnings (SignTool exit code 2).
+goto keep_open
 :signed
-echo Signed.
+if "%STAMPEL_DONE%"=="timestamped" echo Timestamped.
+if "%STAMPEL_DONE%"=="signed" echo Signed.
 goto keep_open
 
 rem Keeps the window open so that SignTool's output can be read.
@@ -153,4 +173,5 @@ if defined VELLUMOR_TEST_NO_PAUSE goto finish
 echo Press any key to close this window.
 pause >nul
 :finish
+if defined STAMPEL_BUSY exit /b 3
 exit /b %STAMPEL_CODE%

@@ -55,11 +55,11 @@ class CountingProcessor : public CommandProcessor {
         return real_.Start(commandLine);
     }
     bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure,
-                              std::function<void()> ended) override {
+                              Ended ended) override {
         started += static_cast<int>(commandLines.size());
         return real_.StartOneAfterAnother(std::move(commandLines), std::move(laterFailure), std::move(ended));
     }
-    size_t StartSideBySide(const std::vector<Text>& commandLines, std::function<void()> ended) override {
+    size_t StartSideBySide(const std::vector<Text>& commandLines, Ended ended) override {
         started += static_cast<int>(commandLines.size());
         return real_.StartSideBySide(commandLines, std::move(ended));
     }

@@ -27,6 +27,16 @@ bool Application::Create() {
     signaturesForm_.Setup(instance_, main, signatureChecker_, clipboard_, boxes_);
     // The files of a run that has ended are checked when the project asks for it.
     signing_.OnRunsEnded([this](const ProjectValues& values) { signaturesForm_.CheckFiles(values.files); });
+    // A click that tries other timestamp services is followed until no file needs one; then
+    // its files are shown when there is something to see or the project asks for it.
+    signing_.OnRunsStarting([this](const ProjectValues& values) {
+        return fallback_.ClickStarting(values, mainForm_.ReadServers());
+    });
+    fallback_.OnOutcome([this](const TimestampFallbackRuns::Outcome& outcome) {
+        if (outcome.show) signaturesForm_.CheckFiles(outcome.files, std::nullopt, outcome.note);
+    });
+    signaturesForm_.ShowServices(
+        [this](const Text& path, const SignatureCheck& check) { return fallback_.ServiceOf(path, check); });
     return true;
 }
 

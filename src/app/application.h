@@ -28,6 +28,7 @@
 #include "settings/registry_settings.h"
 #include "settings/remembered_folders.h"
 #include "signing/signing_run.h"
+#include "signing/timestamp_fallback_runs.h"
 #include "ui/about_form.h"
 #include "ui/certificate_form.h"
 #include "ui/main_form.h"
@@ -91,6 +92,7 @@ class Application {
     // Remembers, for the whole session, which SignTool it found signed.
     ProgramTrust programTrust_{{signatureChecker_, fileIdentity_, registry_, boxes_}};
     SigningRun signing_{fileSystem_, commandProcessor_, clipboard_, boxes_, certificates_, programTrust_};
+    TimestampFallbackRuns fallback_{signatureChecker_, signing_};  // "Try Other Timestamp Services"
 };
 
 }  // namespace vellumor

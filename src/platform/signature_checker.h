@@ -51,6 +51,9 @@ struct SignatureCheck {
     // Each signature's digest algorithm, primary first, then the appended (nested) ones:
     // "SHA1", "SHA256", "SHA384", "SHA512", "MD5", or the algorithm's identifier.
     std::vector<Text> digests;
+    // Whether each of those signatures, in the same order, carries a timestamp: a signature
+    // appended to a timestamped one may have none of its own.
+    std::vector<bool> timestamped;
 
     bool operator==(const SignatureCheck&) const = default;
 };

@@ -189,6 +189,7 @@ ProjectValues ProjectValuesFromIndex(const ProjectKeyIndex& index, DataProtectio
     values.certificate = CertificateFromIndex(index);
     values.oneRun = yes(k::kOneRun);
     values.checkSignatures = yes(k::kCheckSignatures);
+    values.timestampFallback = yes(k::kTimestampFallback);
     // Each entry found is a distinct key of the index, so there are never more of them than
     // keys; the bound keeps that true even for a comparison that equated two numbers.
     Text key(project_keys::kFilePrefix);
@@ -255,6 +256,7 @@ Text ProjectFileText(const ProjectValues& values, TextView passwordValue) {
     // not use them is saved byte for byte as before and older readers see nothing new.
     if (values.oneRun) add(k::kOneRun, YesNo(true));
     if (values.checkSignatures) add(k::kCheckSignatures, YesNo(true));
+    if (values.timestampFallback) add(k::kTimestampFallback, YesNo(true));
     return text;
 }
 

@@ -37,8 +37,9 @@ inline constexpr TextView kCertificateThumbprint = u"CertificateThumbprint";
 inline constexpr TextView kCertificateStore = u"CertificateStore";  // "CurrentUser" or "LocalMachine"
 inline constexpr TextView kSigningLibrary = u"SigningLibrary";
 inline constexpr TextView kSigningMetadata = u"SigningMetadata";
-inline constexpr TextView kOneRun = u"OneRun";                    // written only when on
-inline constexpr TextView kCheckSignatures = u"CheckSignatures";  // written only when on
+inline constexpr TextView kOneRun = u"OneRun";                        // written only when on
+inline constexpr TextView kCheckSignatures = u"CheckSignatures";      // written only when on
+inline constexpr TextView kTimestampFallback = u"TimestampFallback";  // written only when on
 }  // namespace project_keys
 
 // "File" followed by n in decimal, without leading zeros.

@@ -40,6 +40,9 @@ struct ProjectValues {
     // Once the batch runs of a Sign Files click have ended, their files' signatures are checked
     // and shown.
     bool checkSignatures = false;
+    // A file that a Sign Files click left without a timestamp is timestamped (or signed again)
+    // with the next services of the Timestamp Servers list.
+    bool timestampFallback = false;
 
     bool operator==(const ProjectValues&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "signing/sign_command.h"
 
+#include <string>
 #include <utility>
 
 namespace vellumor {
@@ -54,6 +55,21 @@ TrimmedValues TrimValues(const ProjectValues& values) {
     };
 }
 
+namespace {
+
+// The timestamp options, each followed by one space; empty without a URL.
+Text TimestampOptions(const ProjectValues& values, const Text& url) {
+    if (url.empty()) return Text();
+    if (values.rfc3161) {
+        // Current SignTool refuses /tr without /td; older ones took SHA-1 when it was left
+        // out, so SHA-1 is what an unchecked "SHA256 timestamp" has always meant.
+        return u"/tr " + QuotedValue(url) + u" " + (values.timeStampSha256 ? u"/td sha256 " : u"/td sha1 ");
+    }
+    return u"/t " + QuotedValue(url) + u" ";
+}
+
+}  // namespace
+
 Text SignCommandPrefix(const ProjectValues& values) {
     const TrimmedValues v = TrimValues(values);
     Text prefix =
@@ -64,19 +80,19 @@ Text SignCommandPrefix(const ProjectValues& values) {
     }
     if (!v.title.empty()) prefix += u"/d " + QuotedValue(v.title) + u" ";
     if (!v.url.empty()) prefix += u"/du " + QuotedValue(v.url) + u" ";
-    if (!v.timeStampUrl.empty()) {
-        if (values.rfc3161) {
-            // Current SignTool refuses /tr without /td; older ones took SHA-1 when it was
-            // left out, so SHA-1 is what an unchecked "SHA256 timestamp" has always meant.
-            prefix += u"/tr " + QuotedValue(v.timeStampUrl) + u" ";
-            prefix += values.timeStampSha256 ? u"/td sha256 " : u"/td sha1 ";
-        } else {
-            prefix += u"/t " + QuotedValue(v.timeStampUrl) + u" ";
-        }
-    }
+    prefix += TimestampOptions(values, v.timeStampUrl);
     if (values.sigPlace == SignaturePlacement::Appended) prefix += u"/as ";
     // Likewise /fd: current SignTool will not sign without it.
     prefix += values.sigHash == SignatureHash::Sha256 ? u"/fd sha256 " : u"/fd sha1 ";
+    if (values.resultMsg == ResultMessage::Verbose) prefix += u"/v ";
+    return prefix;
+}
+
+Text TimestampCommandPrefix(const ProjectValues& values, size_t signatureIndex) {
+    const TrimmedValues v = TrimValues(values);
+    if (v.timeStampUrl.empty()) return Text();
+    Text prefix = QuotedValue(v.signTool) + u" timestamp " + TimestampOptions(values, v.timeStampUrl);
+    if (signatureIndex > 0) prefix += u"/tp " + Utf8ToText(std::to_string(signatureIndex)) + u" ";
     if (values.resultMsg == ResultMessage::Verbose) prefix += u"/v ";
     return prefix;
 }

@@ -25,6 +25,12 @@ TrimmedValues TrimValues(const ProjectValues& values);
 // the options, each piece followed by one space.
 Text SignCommandPrefix(const ProjectValues& values);
 
+// The same for SignTool's "timestamp" command, which adds a timestamp to a signature the file
+// carries already and signs nothing: the timestamp options of SignCommandPrefix, then /tp
+// with the signature's index when it is an appended one (SignTool counts from 0, the
+// primary signature), and /v for the verbose result message. Empty without a timestamp URL.
+Text TimestampCommandPrefix(const ProjectValues& values, size_t signatureIndex);
+
 // What the batch file receives for one file: the prefix and the quoted list entry, used
 // exactly as listed. Every value in the prefix and the entry is quoted by QuotedValue.
 Text SignParameters(const Text& prefix, const Text& file);

@@ -126,12 +126,14 @@ bool SignatureVerifies(const SignatureCheck& check) {
 }
 
 std::array<Text, kSignatureColumnCount> SignatureColumnTitles() {
-    return {u"File", u"Result", u"Signed by", u"Issued by", u"Expires", u"Timestamp", u"Digest"};
+    return {u"File",    u"Result",    u"Signed by", u"Issued by",
+            u"Expires", u"Timestamp", u"Digest",    u"Timestamp service"};
 }
 
 Text SignatureCellText(const SignatureRow& row, SignatureColumn column) {
     if (column == SignatureColumn::File) return FileNamePart(row.path);
     if (column == SignatureColumn::Result) return ResultText(row.result());
+    if (column == SignatureColumn::TimestampService) return row.service;
     if (!row.check || !row.check->opened) return Text();
     const SignatureCheck& check = *row.check;
     switch (column) {
@@ -171,7 +173,8 @@ std::vector<size_t> SortedRowOrder(const std::vector<SignatureRow>& rows, Signat
     return order;
 }
 
-Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<size_t> selected) {
+Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<size_t> selected,
+                         const Text& note) {
     if (selected && *selected < rows.size()) {
         const SignatureRow& row = rows[*selected];
         const SignatureResult result = row.result();
@@ -196,6 +199,7 @@ Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<si
         summary += (first ? u" " : u", ") + Utf8ToText(std::to_string(count)) + u" " + words.words;
         first = false;
     }
+    if (!note.empty()) summary += u"; " + note;
     return summary;
 }
 

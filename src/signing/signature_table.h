@@ -32,8 +32,17 @@ Text ResultText(SignatureResult result);
 // in the cache does not count against it: the check never goes to the network.
 bool SignatureVerifies(const SignatureCheck& check);
 
-enum class SignatureColumn { File = 0, Result, SignedBy, IssuedBy, Expires, Timestamp, Digest };
-inline constexpr size_t kSignatureColumnCount = 7;
+enum class SignatureColumn {
+    File = 0,
+    Result,
+    SignedBy,
+    IssuedBy,
+    Expires,
+    Timestamp,
+    Digest,
+    TimestampService
+};
+inline constexpr size_t kSignatureColumnCount = 8;
 
 // The column headings, in column order.
 std::array<Text, kSignatureColumnCount> SignatureColumnTitles();
@@ -42,6 +51,9 @@ std::array<Text, kSignatureColumnCount> SignatureColumnTitles();
 struct SignatureRow {
     Text path;
     std::optional<SignatureCheck> check;
+    // The timestamp service that timestamped the file in this session's signing runs, when the
+    // program knows it (it tried other services for the run); empty otherwise.
+    Text service{};
 
     SignatureResult result() const { return check ? ResultOf(*check) : SignatureResult::Checking; }
 };
@@ -59,8 +71,10 @@ std::vector<size_t> SortedRowOrder(const std::vector<SignatureRow>& rows, Signat
 
 // The line under the list: the selected row's reason where its result has one (not trusted,
 // cannot be opened), otherwise how far the check has got, and once every row is checked a
-// summary: "40 files: 38 signed, 1 not signed, 1 changed after signing".
-Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<size_t> selected);
+// summary: "40 files: 38 signed, 1 not signed, 1 changed after signing", followed by the
+// note when there is one ("...; http://a.example did not answer; timestamped by ...").
+Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<size_t> selected,
+                         const Text& note = Text());
 
 // The table as "Copy" puts it on the clipboard: a header row, then the rows in the order
 // shown, columns separated by tabs and rows ended by CR LF. The File column holds the full

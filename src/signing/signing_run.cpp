@@ -8,7 +8,7 @@
 
 namespace vellumor {
 
-bool SigningRun::Run(const ProjectValues& values) {
+bool SigningRun::Start(const ProjectValues& values, const Again* again) {
     // Steps up to the batch file check only look: a failure leaves the clipboard untouched
     // and nothing started.
     if (values.files.empty()) {
@@ -57,9 +57,11 @@ bool SigningRun::Run(const ProjectValues& values) {
     }
     // cmd.exe would cut a longer line short and run what is left: every line is checked
     // before the first one starts, so that a run never stops half-way for this.
-    const SigningCommandLines commandLines = values.oneRun
-                                                 ? OneRunCommandLines(batchPath, prefix, values.files)
-                                                 : PerFileCommandLines(batchPath, prefix, values.files);
+    std::vector<CommandGroup> clickGroups;
+    if (!again) clickGroups.push_back({prefix, values.files});
+    const std::vector<CommandGroup>& groups = again ? again->groups : clickGroups;
+    const SigningCommandLines commandLines =
+        values.oneRun ? OneRunCommandLines(batchPath, groups) : PerFileCommandLines(batchPath, groups);
     if (commandLines.tooLongFile) {
         boxes_.ShowError(u"The command line for " + *commandLines.tooLongFile + u" is too long");
         return false;
@@ -76,15 +78,24 @@ bool SigningRun::Run(const ProjectValues& values) {
         }
     }
 
-    // Only a project that checks its signatures after signing has the runs waited for.
-    std::function<void()> ended;
-    if (values.checkSignatures && runsEnded_) ended = [listener = runsEnded_, values] { listener(values); };
+    // Only a project that checks its signatures after signing, or whoever asks to hear it, has
+    // the runs waited for.
+    CommandProcessor::Ended ended;
+    RunsEndedListener told = again ? again->ended : runsStarting_ ? runsStarting_(values) : nullptr;
+    if (told) {
+        ended = [told = std::move(told),
+                 lineFiles = commandLines.lineFiles](const CommandProcessor::ExitCodes& exitCodes) {
+            told(BatchRunEnds(lineFiles, exitCodes));
+        };
+    } else if (values.checkSignatures && runsEnded_) {
+        ended = [listener = runsEnded_, values](const CommandProcessor::ExitCodes&) { listener(values); };
+    }
     return values.oneRun ? StartOneRun(commandLines.lines, batchPath, std::move(ended))
                          : StartPerFile(commandLines.lines, batchPath, std::move(ended));
 }
 
 bool SigningRun::StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath,
-                              std::function<void()> ended) {
+                              CommandProcessor::Ended ended) {
     // One console window per file; they run side by side.
     if (commandProcessor_.StartSideBySide(commandLines, std::move(ended)) < commandLines.size()) {
         boxes_.ShowError(u"Error running " + batchPath);
@@ -94,7 +105,7 @@ bool SigningRun::StartPerFile(const std::vector<Text>& commandLines, const Text&
 }
 
 bool SigningRun::StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath,
-                             std::function<void()> ended) {
+                             CommandProcessor::Ended ended) {
     // Runs of one job one after another: two at once would ask for a token's PIN twice and
     // send the timestamp service twice the requests.
     // A later run fails long after this call has returned: the message boxes live as long as

@@ -16,6 +16,7 @@
 #include "platform/message_boxes.h"
 #include "signing/program_trust.h"
 #include "signing/project_values.h"
+#include "signing/signing_runs.h"
 
 namespace vellumor {
 
@@ -32,7 +33,27 @@ class SigningRun {
 
     // Returns true when every file's batch file was started (in one run: when the first
     // run was started; the runs after it start on their own, one after another).
-    bool Run(const ProjectValues& values);
+    bool Run(const ProjectValues& values) { return Start(values, nullptr); }
+
+    // Told how each batch run of one start ended, once all of them have.
+    using RunsEndedListener = std::function<void(const std::vector<BatchRunEnd>& runs)>;
+
+    // Another attempt of a click's job, with the same checks, batch file, quoting and
+    // splitting into runs as Run: the groups' command lines take the place of signing
+    // values.files (which must list the groups' files). `ended` hears how its runs ended;
+    // the listeners below hear nothing of it.
+    bool RunAgain(const ProjectValues& values, const std::vector<CommandGroup>& groups,
+                  RunsEndedListener ended) {
+        Again again{groups, std::move(ended)};
+        return Start(values, &again);
+    }
+
+    // Asked, with the values of a click, right before its batch runs start, once every check
+    // has passed (the files are still as they were before the click): what it answers hears
+    // how the click's runs ended, in place of the listener of OnRunsEnded; nothing waits for
+    // them when it answers nothing.
+    using RunsStarting = std::function<RunsEndedListener(const ProjectValues& values)>;
+    void OnRunsStarting(RunsStarting listener) { runsStarting_ = std::move(listener); }
 
     // Told, with the values of the click, once every batch run that one Sign Files click
     // started has ended, when the project asks for its files' signatures to be checked then.
@@ -40,10 +61,15 @@ class SigningRun {
     void OnRunsEnded(RunsEnded listener) { runsEnded_ = std::move(listener); }
 
   private:
+    struct Again {
+        const std::vector<CommandGroup>& groups;
+        RunsEndedListener ended;
+    };
+    bool Start(const ProjectValues& values, const Again* again);
     bool StartPerFile(const std::vector<Text>& commandLines, const Text& batchPath,
-                      std::function<void()> ended);
+                      CommandProcessor::Ended ended);
     bool StartOneRun(const std::vector<Text>& commandLines, const Text& batchPath,
-                     std::function<void()> ended);
+                     CommandProcessor::Ended ended);
 
     FileSystem& files_;
     CommandProcessor& commandProcessor_;
@@ -52,6 +78,7 @@ class SigningRun {
     CertificateStore& certificates_;
     ProgramTrust& trust_;
     RunsEnded runsEnded_;
+    RunsStarting runsStarting_;
 };
 
 }  // namespace vellumor

@@ -4,6 +4,7 @@
 // go (one key session, one PIN request, one console window).
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct SigningCommandLines {
     // A file whose command line would be too long even with no other file on it; when set,
     // lines is empty: nothing of the job may start.
     std::optional<Text> tooLongFile;
+    std::vector<std::vector<Text>> lineFiles;  // the files of each line, in the order of lines
+};
+
+// Files handed to SignTool with one command prefix (SignCommandPrefix or
+// TimestampCommandPrefix), in this order.
+struct CommandGroup {
+    Text prefix;
+    std::vector<Text> files;
 };
 
 // One command line per file, in list order.
@@ -29,5 +38,27 @@ SigningCommandLines PerFileCommandLines(const Text& batchPath, const Text& prefi
 SigningCommandLines OneRunCommandLines(const Text& batchPath, const Text& prefix,
                                        const std::vector<Text>& files,
                                        std::size_t limit = kCommandProcessorLineLimit);
+
+// The same for several prefixes, each group's lines after those of the group before.
+SigningCommandLines PerFileCommandLines(const Text& batchPath, const std::vector<CommandGroup>& groups,
+                                        std::size_t limit = kCommandProcessorLineLimit);
+SigningCommandLines OneRunCommandLines(const Text& batchPath, const std::vector<CommandGroup>& groups,
+                                       std::size_t limit = kCommandProcessorLineLimit);
+
+// The batch file's exit code when SignTool's output put a failure down to the timestamp
+// (otherwise it is SignTool's own: 0, 1 or 2).
+inline constexpr uint32_t kTimestampFailedExitCode = 3;
+
+// How one batch run ended: the files it was given and the batch file's exit code, none when
+// it never started.
+struct BatchRunEnd {
+    std::vector<Text> files;
+    std::optional<uint32_t> exitCode;
+    bool operator==(const BatchRunEnd&) const = default;
+};
+
+// Each line's files (SigningCommandLines::lineFiles) with the exit code of its process.
+std::vector<BatchRunEnd> BatchRunEnds(const std::vector<std::vector<Text>>& lineFiles,
+                                      const std::vector<std::optional<uint32_t>>& exitCodes);
 
 }  // namespace vellumor

@@ -61,6 +61,7 @@ enum MenuItem : int {
     OneRun1 = 2022,               // Options: "Sign All Files in One Run", a check mark
     CheckSignatures1 = 2023,      // Options: "Check Signatures..."
     CheckAfterSigning1 = 2024,    // Options: "Check Signatures After Signing", a check mark
+    TimestampFallback1 = 2025,    // Options: "Try Other Timestamp Services", a check mark
     FileCheckSignatures1 = 2031,  // the file list's context menu
     FileOpenFolder1 = 2032,       // the file list's context menu
 };

@@ -496,6 +496,9 @@ void TMainForm::OnCommand(int id, int code) {
         case ids::CheckAfterSigning1:
             CheckAfterSigning1Click();
             break;
+        case ids::TimestampFallback1:
+            TimestampFallback1Click();
+            break;
         case ids::FileCheckSignatures1:
             FileCheckSignatures1Click();
             break;
@@ -579,6 +582,8 @@ void TMainForm::Certificate1Click() {
 void TMainForm::OneRun1Click() { ToggleProjectOption(ids::OneRun1); }
 
 void TMainForm::CheckAfterSigning1Click() { ToggleProjectOption(ids::CheckAfterSigning1); }
+
+void TMainForm::TimestampFallback1Click() { ToggleProjectOption(ids::TimestampFallback1); }
 
 void TMainForm::ToggleProjectOption(int id) {
     SetMenuChecked(id, !MenuChecked(id));
@@ -670,6 +675,7 @@ ProjectValues TMainForm::ReadValues() const {
     values.certificate = certificate_;
     values.oneRun = MenuChecked(ids::OneRun1);
     values.checkSignatures = MenuChecked(ids::CheckAfterSigning1);
+    values.timestampFallback = MenuChecked(ids::TimestampFallback1);
     return values;
 }
 
@@ -690,6 +696,7 @@ void TMainForm::WriteValues(const ProjectValues& values) {
     ChooseItem(2, static_cast<int>(values.resultMsg) == 1 ? 1 : 0);
     SetMenuChecked(ids::OneRun1, values.oneRun);
     SetMenuChecked(ids::CheckAfterSigning1, values.checkSignatures);
+    SetMenuChecked(ids::TimestampFallback1, values.timestampFallback);
     fileList_->Replace(values.files);
     UpdateScrollWidth();
     certificate_ = values.certificate;

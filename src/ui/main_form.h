@@ -125,6 +125,7 @@ class TMainForm : public BaseWindow, public ProjectView, public WindowCaption, p
     void OneRun1Click();
     void CheckSignatures1Click();
     void CheckAfterSigning1Click();
+    void TimestampFallback1Click();
     void FileCheckSignatures1Click();
     void FileOpenFolder1Click();
     bool MenuChecked(int id) const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <utility>
 
 #include "main_window/anchor_layout.h"
 #include "platform/win32/wide.h"
@@ -21,23 +22,23 @@ namespace {
 constexpr UINT kResultsArrived = WM_APP + 1;
 
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-constexpr LayoutSize kDesignedClient{760, 330};
+constexpr LayoutSize kDesignedClient{904, 330};
 // Tahoma 8 points, as in the main window.
 constexpr FontSpec kFonts[] = {{8, FontSpec::Points}};
 // The columns' widths at 96 DPI, in column order; together they fill the list.
-constexpr int kColumnWidths[kSignatureColumnCount] = {100, 118, 118, 106, 66, 124, 100};
+constexpr int kColumnWidths[kSignatureColumnCount] = {100, 118, 118, 106, 66, 124, 100, 144};
 
 constexpr unsigned kAllSides = kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom;
 constexpr unsigned kLeftBottom = kAnchorLeft | kAnchorBottom;
 constexpr unsigned kRightBottom = kAnchorRight | kAnchorBottom;
 
 constexpr ControlEntry kControls[] = {
-    {ids::SigList, ControlKind::ListView, L"", {8, 8, 744, 250}, kAllSides},
-    {ids::SigStatus, ControlKind::Label, L"", {8, 266, 744, 16}, kLeftBottom | kAnchorRight},
+    {ids::SigList, ControlKind::ListView, L"", {8, 8, 888, 250}, kAllSides},
+    {ids::SigStatus, ControlKind::Label, L"", {8, 266, 888, 16}, kLeftBottom | kAnchorRight},
     {ids::SigCheckAgainBtn, ControlKind::Button, L"Check Again", {8, 292, 96, 26}, kLeftBottom},
     {ids::SigViewBtn, ControlKind::Button, L"View Certificate...", {110, 292, 120, 26}, kLeftBottom},
     {ids::SigCopyBtn, ControlKind::Button, L"Copy", {236, 292, 80, 26}, kLeftBottom},
-    {IDCANCEL, ControlKind::Button, L"Close", {672, 292, 80, 26}, kRightBottom},
+    {IDCANCEL, ControlKind::Button, L"Close", {816, 292, 80, 26}, kRightBottom},
 };
 
 DWORD ExtraStyle(const ControlEntry& entry) {
@@ -106,8 +107,9 @@ bool TSignaturesForm::CreateWindowOnce() {
     return true;
 }
 
-void TSignaturesForm::CheckFiles(const std::vector<Text>& files, std::optional<size_t> select) {
+void TSignaturesForm::CheckFiles(const std::vector<Text>& files, std::optional<size_t> select, Text note) {
     if (!CreateWindowOnce()) return;
+    note_ = std::move(note);
     rows_.clear();
     rows_.reserve(files.size());
     for (const Text& file : files) rows_.push_back({file, std::nullopt});
@@ -258,7 +260,9 @@ void TSignaturesForm::OnResultsArrived() {
     size_t last = 0;
     for (win32::BackgroundChecks::Result& result : results) {
         if (result.index >= rows_.size()) continue;
-        rows_[result.index].check = std::move(result.check);
+        SignatureRow& row = rows_[result.index];
+        row.check = std::move(result.check);
+        row.service = serviceOf_ ? serviceOf_(row.path, *row.check) : Text();
         const size_t shown = positions_[result.index];
         first = std::min(first, shown);
         last = std::max(last, shown);
@@ -274,7 +278,8 @@ void TSignaturesForm::CheckAgainBtnClick() {
     files.reserve(rows_.size());
     for (const SignatureRow& row : rows_) files.push_back(row.path);
     const std::optional<size_t> selected = SelectedRow();
-    CheckFiles(files, selected);
+    // The note is about the run whose files these are: it stays.
+    CheckFiles(files, selected, note_);
 }
 
 void TSignaturesForm::ViewBtnClick() {
@@ -317,7 +322,7 @@ void TSignaturesForm::ListSelectionChange() {
 }
 
 void TSignaturesForm::ShowStatus() {
-    SetWindowTextW(Control(ids::SigStatus), win32::Wide(SignatureStatusLine(rows_, SelectedRow())));
+    SetWindowTextW(Control(ids::SigStatus), win32::Wide(SignatureStatusLine(rows_, SelectedRow(), note_)));
 }
 
 std::optional<size_t> TSignaturesForm::SelectedRow() const {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,7 +29,14 @@ class TSignaturesForm : public BaseWindow {
                MessageBoxes& boxes);
     // Shows the window (brought forward when it is up already) and checks these files
     // afresh, stopping a check under way; `select` is a file to select once it is listed.
-    void CheckFiles(const std::vector<Text>& files, std::optional<size_t> select = std::nullopt);
+    // `note` follows the summary in the status line (what a signing run's timestamp services
+    // did); "Check Again" keeps it.
+    void CheckFiles(const std::vector<Text>& files, std::optional<size_t> select = std::nullopt,
+                    Text note = Text());
+
+    // Names, in the "Timestamp service" column, the service that timestamped a file.
+    using ServiceOf = std::function<Text(const Text& path, const SignatureCheck& check)>;
+    void ShowServices(ServiceOf serviceOf) { serviceOf_ = std::move(serviceOf); }
 
     // Keys the window takes from the message loop: Tab between its controls, Escape, Ctrl+C.
     bool PreTranslateMessage(MSG& message);
@@ -69,6 +77,8 @@ class TSignaturesForm : public BaseWindow {
     std::vector<size_t> order_;          // the rows as the list shows them
     std::vector<size_t> positions_;      // where the list shows each row: order_ turned round
     std::optional<SignatureSort> sort_;  // none: the files' own order
+    Text note_;
+    ServiceOf serviceOf_;
     bool placed_ = false;
 };
 

@@ -14,8 +14,8 @@
 namespace vellumor::e2e {
 namespace {
 
-constexpr int kColumns = 7;
-enum Column { File, Result, SignedBy, IssuedBy, Expires, Timestamp, Digest };
+constexpr int kColumns = 8;
+enum Column { File, Result, SignedBy, IssuedBy, Expires, Timestamp, Digest, TimestampService };
 
 class SignaturesTest : public ::testing::Test {
   protected:
@@ -116,6 +116,7 @@ TEST_F(SignaturesTest, ChecksEveryListedFileShowsTheRowsAndCopiesTheTable) {
         EXPECT_EQ(rows[i][IssuedBy], expected[i].signer ? L"Vellumor Test Root" : L"");
         EXPECT_EQ(rows[i][Expires].empty(), !expected[i].signer);
         EXPECT_EQ(rows[i][Timestamp].empty(), i != 1);
+        EXPECT_EQ(rows[i][TimestampService], L"");  // no signing run of this session timestamped it
     }
 
     // What the window looks like, for the README.
@@ -125,7 +126,8 @@ TEST_F(SignaturesTest, ChecksEveryListedFileShowsTheRowsAndCopiesTheTable) {
     app.Sync();
     window.Click(ids::SigCopyBtn);
     const std::wstring copied = ClipboardText();
-    std::wstring table = L"File\tResult\tSigned by\tIssued by\tExpires\tTimestamp\tDigest\r\n";
+    std::wstring table =
+        L"File\tResult\tSigned by\tIssued by\tExpires\tTimestamp\tDigest\tTimestamp service\r\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         table += files[i];
         for (int column = 1; column < kColumns; ++column) table += L"\t" + rows[i][column];

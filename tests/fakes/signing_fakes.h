@@ -47,8 +47,9 @@ class FakeCommandProcessor : public CommandProcessor {
     std::vector<std::vector<Text>> chains;
     std::vector<std::function<void()>> laterFailures;
     // What each start (side by side or one after another) would be told when all its
-    // processes have ended; empty where nothing waits. The test plays the ends.
-    std::vector<std::function<void()>> ends;
+    // processes have ended; empty where nothing waits. The test plays the ends, with an exit
+    // code for each line.
+    std::vector<Ended> ends;
 
     bool Start(const Text& commandLine) override {
         started.push_back(commandLine);
@@ -60,7 +61,7 @@ class FakeCommandProcessor : public CommandProcessor {
 
     // Only the first line of a chain is started here; the test plays the rest.
     bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure,
-                              std::function<void()> ended) override {
+                              Ended ended) override {
         chains.push_back(commandLines);
         laterFailures.push_back(std::move(laterFailure));
         const bool first = commandLines.empty() || Start(commandLines.front());
@@ -68,7 +69,7 @@ class FakeCommandProcessor : public CommandProcessor {
         return first;
     }
 
-    size_t StartSideBySide(const std::vector<Text>& commandLines, std::function<void()> ended) override {
+    size_t StartSideBySide(const std::vector<Text>& commandLines, Ended ended) override {
         size_t count = 0;
         while (count < commandLines.size() && Start(commandLines[count])) ++count;
         if (count > 0) ends.push_back(std::move(ended));

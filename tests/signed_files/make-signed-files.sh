@@ -12,10 +12,13 @@
 #   unsigned.exe              the program as it is
 #   signed.exe                signed with SHA-256, no timestamp
 #   changed.exe               signed.exe with one byte of its code changed after signing
-#   appended.exe              signed with SHA-1, then a SHA-256 signature appended
+#   sha1.exe                  signed with SHA-1, no timestamp
+#   appended.exe              sha1.exe with a SHA-256 signature appended, no timestamp
 #   timestamped.exe           signed with SHA-256 and an RFC 3161 timestamp from a local
 #                             service (tsa_server.py, whose certificate is kept in tsa/)
 #   timestamped-authenticode.exe  the same with an Authenticode timestamp (SignTool's /t kind)
+#   appended-timestamped.exe  sha1.exe with a SHA-256 signature appended that carries an
+#                             RFC 3161 timestamp of its own (the SHA-1 one has none)
 #   expired.exe               signed with SHA-256 by "Vellumor Test Expired Signer", whose
 #                             certificate ended 2020-06-30 12:00 UTC, no timestamp
 #   text.txt, empty.exe       a text file, and a 0-byte file with a program's extension
@@ -98,8 +101,8 @@ sign() {  # sign CERTIFICATE INPUT OUTPUT osslsigncode-options...
 
 cp "$program" "$out/unsigned.exe"
 sign signer "$program" "$out/signed.exe" -h sha256
-sign signer "$program" "$work/sha1.exe" -h sha1
-sign signer "$work/sha1.exe" "$out/appended.exe" -nest -h sha256
+sign signer "$program" "$out/sha1.exe" -h sha1
+sign signer "$out/sha1.exe" "$out/appended.exe" -nest -h sha256
 sign expired "$program" "$out/expired.exe" -h sha256
 
 # One byte in the middle of the first section (the code) of the signed copy: the section
@@ -130,6 +133,7 @@ done
 service=http://127.0.0.1:$(cat "$port_file")
 sign signer "$program" "$out/timestamped.exe" -h sha256 -ts "$service"
 sign signer "$program" "$out/timestamped-authenticode.exe" -h sha256 -t "$service"
+sign signer "$out/sha1.exe" "$out/appended-timestamped.exe" -nest -h sha256 -ts "$service"
 kill "$tsa_pid"
 wait "$tsa_pid" 2>/dev/null || true
 tsa_pid=""

@@ -188,7 +188,7 @@ class YesRuleTest : public ::testing::TestWithParam<YesCase> {};
 TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
     for (const char16_t* key :
          {u"TimeStampRFC3161", u"TimeStampSHA256", u"ClipPassword", u"SignatureAppended", u"SignatureSHA256",
-          u"ResultVerbose", u"OneRun", u"CheckSignatures"}) {
+          u"ResultVerbose", u"OneRun", u"CheckSignatures", u"TimestampFallback"}) {
         ProjectValues values = Parse(Text(key) + u"=" + GetParam().value + u"\r\n");
         bool all[] = {values.rfc3161,
                       values.timeStampSha256,
@@ -197,7 +197,8 @@ TEST_P(YesRuleTest, OnlyYesInAnyAsciiCaseIsTrue) {
                       values.sigHash == SignatureHash::Sha256,
                       values.resultMsg == ResultMessage::Verbose,
                       values.oneRun,
-                      values.checkSignatures};
+                      values.checkSignatures,
+                      values.timestampFallback};
         int set = 0;
         for (bool one : all) set += one;
         EXPECT_EQ(set, GetParam().checked ? 1 : 0) << TextToUtf8(key);
@@ -288,18 +289,25 @@ TEST(ComposeProjectFileTest, AddedOptionsAreLinesAfterResultVerboseOnlyWhenOn) {
     testing::FakeTextCodec codec;
     testing::FakeDataProtection protection;
     ProjectValues values = Sample();
-    ASSERT_FALSE(values.oneRun || values.checkSignatures);
+    ASSERT_FALSE(values.oneRun || values.checkSignatures || values.timestampFallback);
     const std::optional<std::string> off = ComposeProjectFile(values, codec, protection);
     values.checkSignatures = true;
     const std::optional<std::string> checkOnly = ComposeProjectFile(values, codec, protection);
     values.oneRun = true;
     const std::optional<std::string> both = ComposeProjectFile(values, codec, protection);
-    ASSERT_TRUE(off && checkOnly && both);
+    values.timestampFallback = true;
+    const std::optional<std::string> all = ComposeProjectFile(values, codec, protection);
+    values.oneRun = values.checkSignatures = false;
+    const std::optional<std::string> fallbackOnly = ComposeProjectFile(values, codec, protection);
+    ASSERT_TRUE(off && checkOnly && both && all && fallbackOnly);
     // Byte for byte what a project without them was.
     EXPECT_EQ(off->find("OneRun"), std::string::npos);
     EXPECT_EQ(off->find("CheckSignatures"), std::string::npos);
+    EXPECT_EQ(off->find("TimestampFallback"), std::string::npos);
     EXPECT_EQ(*checkOnly, *off + "CheckSignatures=Yes\r\n");
     EXPECT_EQ(*both, *off + "OneRun=Yes\r\nCheckSignatures=Yes\r\n");
+    EXPECT_EQ(*all, *off + "OneRun=Yes\r\nCheckSignatures=Yes\r\nTimestampFallback=Yes\r\n");
+    EXPECT_EQ(*fallbackOnly, *off + "TimestampFallback=Yes\r\n");
 }
 
 TEST(ComposeProjectFileTest, RefusesToWriteWhenThePasswordCannotBeProtected) {
@@ -328,6 +336,7 @@ ProjectValues WithEverything(Text extra) {
     values.resultMsg = ResultMessage::Verbose;
     values.oneRun = true;
     values.checkSignatures = true;
+    values.timestampFallback = true;
     values.programTitle += extra;
     values.files.push_back(u"D:\\dup.exe");
     values.files.push_back(u"D:\\dup.exe");

@@ -290,7 +290,7 @@ TEST_F(ProjectFileIoTest, ProjectWithManyFilesLoadsWithOneKeyPerLineAndLookUp) {
     EXPECT_EQ(view.values, saved);
     // Lines and look-ups (the fixed keys and one per file): each costs one key. Rescanning the lines for
     // every key would cost about kFiles * kFiles.
-    EXPECT_LE(compare.keyCalls, static_cast<long long>(2 * (kFiles + 14) + 1));
+    EXPECT_LE(compare.keyCalls, static_cast<long long>(2 * (kFiles + 15) + 1));
 }
 
 }  // namespace

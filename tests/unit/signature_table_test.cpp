@@ -63,12 +63,16 @@ TEST(SignatureRowTextsTest, ShowEveryColumnWithTheDigestsPrimaryFirst) {
     check.expires = u"01/03/2027";
     check.digests = {u"SHA1", u"SHA256"};
     SignatureRow row{u"C:\\out\\setup.exe", check};
-    EXPECT_EQ(SignatureRowTexts(row),
-              (std::array<Text, kSignatureColumnCount>{u"setup.exe", u"Signed", u"Tarnwick Ltd", u"Test CA",
-                                                       u"01/03/2027", u"01/12/2026 09:30", u"SHA1, SHA256"}));
-    EXPECT_EQ(SignatureColumnTitles(),
-              (std::array<Text, kSignatureColumnCount>{u"File", u"Result", u"Signed by", u"Issued by",
-                                                       u"Expires", u"Timestamp", u"Digest"}));
+    EXPECT_EQ(SignatureRowTexts(row), (std::array<Text, kSignatureColumnCount>{
+                                          u"setup.exe", u"Signed", u"Tarnwick Ltd", u"Test CA", u"01/03/2027",
+                                          u"01/12/2026 09:30", u"SHA1, SHA256", u""}));
+    EXPECT_EQ(SignatureColumnTitles(), (std::array<Text, kSignatureColumnCount>{
+                                           u"File", u"Result", u"Signed by", u"Issued by", u"Expires",
+                                           u"Timestamp", u"Digest", u"Timestamp service"}));
+    // The service that timestamped the file, when a run of this session tried other services.
+    row.service = u"http://b.example/";
+    EXPECT_EQ(SignatureRowTexts(row)[static_cast<size_t>(SignatureColumn::TimestampService)],
+              u"http://b.example/");
 
     // A row waiting for its check, and a file that could not be opened, show only what is known.
     EXPECT_EQ(SignatureRowTexts({u"C:\\a.exe", std::nullopt}),
@@ -118,6 +122,12 @@ TEST(SignatureStatusLineTest, ProgressThenSummaryAndTheSelectedRowsReason) {
 
     EXPECT_EQ(SignatureStatusLine({{u"C:\\a.exe", Verdict(0)}}, std::nullopt),
               u"1 file: 1 signed without a timestamp");
+    // The services a run tried, after the summary only.
+    const Text note = u"http://a.example did not answer; timestamped by http://b.example";
+    EXPECT_EQ(SignatureStatusLine({{u"C:\\a.exe", Verdict(0, true)}}, std::nullopt, note),
+              u"1 file: 1 signed; http://a.example did not answer; timestamped by http://b.example");
+    EXPECT_EQ(SignatureStatusLine({{u"C:\\a.exe", std::nullopt}}, std::nullopt, note),
+              u"Checked 0 of 1 file");
     EXPECT_EQ(SignatureStatusLine({}, std::nullopt), u"No files to check");
 }
 
@@ -125,11 +135,12 @@ TEST(SignatureTableTextTest, HeaderThenRowsAsShownWithFullPathsAndNoStrayTabs) {
     SignatureCheck check = Verdict(0, true);
     check.signedBy = u"Odd\tName";
     check.digests = {u"SHA256"};
-    const std::vector<SignatureRow> rows = {{u"C:\\x\\a.exe", check}, {u"C:\\y\\b.exe", Verdict(0x800B0100)}};
+    const std::vector<SignatureRow> rows = {{u"C:\\x\\a.exe", check, u"http://ts.example/"},
+                                            {u"C:\\y\\b.exe", Verdict(0x800B0100)}};
     EXPECT_EQ(SignatureTableText(rows, {1, 0}),
-              u"File\tResult\tSigned by\tIssued by\tExpires\tTimestamp\tDigest\r\n"
-              u"C:\\y\\b.exe\tNot signed\t\t\t\t\t\r\n"
-              u"C:\\x\\a.exe\tSigned\tOdd Name\t\t\t01/12/2026 09:30\tSHA256\r\n");
+              u"File\tResult\tSigned by\tIssued by\tExpires\tTimestamp\tDigest\tTimestamp service\r\n"
+              u"C:\\y\\b.exe\tNot signed\t\t\t\t\t\t\r\n"
+              u"C:\\x\\a.exe\tSigned\tOdd Name\t\t\t01/12/2026 09:30\tSHA256\thttp://ts.example/\r\n");
 }
 
 }  // namespace

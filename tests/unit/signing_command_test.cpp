@@ -115,6 +115,45 @@ TEST(SignCommandPrefixTest, PiecesInTheirOrder) {
         EXPECT_EQ(TextToUtf8(SignCommandPrefix(c.values)), TextToUtf8(c.prefix)) << c.name;
 }
 
+// "timestamp" takes the same timestamp options as "sign" and nothing that would sign.
+TEST(TimestampCommandPrefixTest, TimestampOptionsAndTheAppendedSignaturesIndex) {
+    struct Case {
+        const char* name;
+        size_t index;
+        ProjectValues values;
+        Text prefix;
+    };
+    auto with = [](auto change) {
+        ProjectValues values = WithSignTool(u"C:\\sdk\\signtool.exe");
+        values.pfxLocation = u"C:\\c\\my.pfx";
+        values.pfxPassword = u"secret";
+        values.programTitle = u"My Program";
+        values.timeStampLocation = u" http://ts.example/%TEMP% ";
+        values.sigPlace = SignaturePlacement::Appended;
+        values.sigHash = SignatureHash::Sha256;
+        change(values);
+        return values;
+    };
+    const Case cases[] = {
+        {"Authenticode", 0, with([](ProjectValues&) {}),
+         u"\"C:\\sdk\\signtool.exe\" timestamp /t \"http://ts.example/%%cd:~,%TEMP%%cd:~,%\" "},
+        {"RFC 3161, SHA-1", 0, with([](ProjectValues& v) { v.rfc3161 = true; }),
+         u"\"C:\\sdk\\signtool.exe\" timestamp /tr \"http://ts.example/%%cd:~,%TEMP%%cd:~,%\" /td sha1 "},
+        {"RFC 3161, SHA-256, the first appended signature", 1, with([](ProjectValues& v) {
+             v.rfc3161 = true;
+             v.timeStampSha256 = true;
+         }),
+         u"\"C:\\sdk\\signtool.exe\" timestamp /tr \"http://ts.example/%%cd:~,%TEMP%%cd:~,%\" /td sha256 /tp "
+         u"1 "},
+        {"verbose, the second appended signature", 2,
+         with([](ProjectValues& v) { v.resultMsg = ResultMessage::Verbose; }),
+         u"\"C:\\sdk\\signtool.exe\" timestamp /t \"http://ts.example/%%cd:~,%TEMP%%cd:~,%\" /tp 2 /v "},
+        {"no timestamp URL: no command", 0, with([](ProjectValues& v) { v.timeStampLocation = u" "; }), u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToUtf8(TimestampCommandPrefix(c.values, c.index)), TextToUtf8(c.prefix)) << c.name;
+}
+
 TEST(SignCommandPrefixTest, ExampleLineOfTheManual) {
     ProjectValues values;
     values.signToolLocation = u"{T}";

@@ -247,9 +247,95 @@ TEST_F(SigningRunTest, TheEndOfTheRunsIsToldOnlyWhenTheProjectChecksSignaturesAf
         ASSERT_EQ(processor.ends.size(), 2u);
         ASSERT_TRUE(processor.ends[1]);
         EXPECT_TRUE(told.empty());  // not before the runs have ended
-        processor.ends[1]();
+        processor.ends[1](FakeCommandProcessor::ExitCodes(oneRun ? 1 : 3, 0u));
         EXPECT_EQ(told, (std::vector<std::vector<Text>>{values.files}));
         EXPECT_EQ(processor.started.size(), oneRun ? 2u : 6u);
+    }
+}
+
+// Whoever tries other timestamp services must see the files before SignTool changes them,
+// and hears how each batch run ended: its files and the batch file's exit code.
+TEST_F(SigningRunTest, TheStartIsToldFirstAndItsListenerHearsHowEachRunEnded) {
+    for (bool oneRun : {false, true}) {
+        SCOPED_TRACE(oneRun ? "one run" : "per file");
+        processor = FakeCommandProcessor();
+        values.oneRun = oneRun;
+        values.checkSignatures = true;
+        SigningRun run(fs, processor, clipboard, boxes, certificates, trust);
+        bool endedForChecks = false;
+        run.OnRunsEnded([&](const ProjectValues&) { endedForChecks = true; });
+        std::vector<std::vector<Text>> startedBefore;  // what had started when the start was told
+        std::vector<BatchRunEnd> told;
+        run.OnRunsStarting([&](const ProjectValues& starting) -> SigningRun::RunsEndedListener {
+            startedBefore.push_back({processor.started});
+            EXPECT_EQ(starting, values);
+            return [&](const std::vector<BatchRunEnd>& runs) { told = runs; };
+        });
+        EXPECT_TRUE(run.Run(values));
+        EXPECT_EQ(startedBefore, std::vector<std::vector<Text>>{{}});
+        ASSERT_EQ(processor.ends.size(), 1u);
+        const Text a = u"C:\\a.exe", b = u"C:\\b.exe", c = u"C:\\c.exe";
+        if (oneRun) {
+            processor.ends[0]({3u});
+            EXPECT_EQ(told, (std::vector<BatchRunEnd>{{{a, b, c}, 3u}}));
+        } else {
+            processor.ends[0]({0u, 3u, std::nullopt});
+            EXPECT_EQ(told, (std::vector<BatchRunEnd>{{{a}, 0u}, {{b}, 3u}, {{c}, std::nullopt}}));
+        }
+        // It takes the place of the check after signing: whoever listens decides about that.
+        EXPECT_FALSE(endedForChecks);
+
+        // A run that stops at a check is never told.
+        startedBefore.clear();
+        values.signToolLocation.clear();
+        EXPECT_FALSE(run.Run(values));
+        EXPECT_TRUE(startedBefore.empty());
+        values.signToolLocation = kSignTool;
+    }
+}
+
+// A later attempt of the same job: the same checks and splitting, the groups' command lines,
+// and only its own listener hears of its end.
+TEST_F(SigningRunTest, AnotherAttemptRunsTheGroupsThroughTheSameChecks) {
+    values.timeStampLocation = u"http://b.example/";
+    values.sigPlace = SignaturePlacement::Appended;
+    values.files = {u"C:\\a.exe", u"C:\\b.exe", u"C:\\c.exe"};
+    const std::vector<CommandGroup> groups = {
+        {SignCommandPrefix(values), {u"C:\\a.exe"}},
+        {TimestampCommandPrefix(values, 1), {u"C:\\b.exe", u"C:\\c.exe"}}};
+    for (bool oneRun : {false, true}) {
+        SCOPED_TRACE(oneRun ? "one run" : "per file");
+        processor = FakeCommandProcessor();
+        boxes.shown.clear();
+        values.oneRun = oneRun;
+        values.checkSignatures = true;
+        SigningRun run(fs, processor, clipboard, boxes, certificates, trust);
+        run.OnRunsEnded([](const ProjectValues&) { FAIL() << "not a click"; });
+        run.OnRunsStarting([](const ProjectValues&) -> SigningRun::RunsEndedListener {
+            ADD_FAILURE() << "not a click";
+            return nullptr;
+        });
+        std::vector<BatchRunEnd> told;
+        EXPECT_TRUE(run.RunAgain(values, groups, [&](const std::vector<BatchRunEnd>& runs) { told = runs; }));
+        EXPECT_TRUE(boxes.shown.empty());
+        const SigningCommandLines expected =
+            oneRun ? OneRunCommandLines(kBatch, groups) : PerFileCommandLines(kBatch, groups);
+        EXPECT_EQ(oneRun ? processor.chains.front() : processor.started, expected.lines);
+        EXPECT_EQ(expected.lines.size(), oneRun ? 2u : 3u);
+        EXPECT_NE(expected.lines.back().find(u"timestamp /t \"http://b.example/\" /tp 1 "), Text::npos);
+        ASSERT_EQ(processor.ends.size(), 1u);
+        processor.ends[0](FakeCommandProcessor::ExitCodes(expected.lines.size(), 0u));
+        EXPECT_EQ(told.size(), expected.lines.size());
+
+        // The checks of a click: a service that cannot be quoted starts nothing.
+        processor.started.clear();
+        values.timeStampLocation = u"http://b.example/\"&calc";
+        EXPECT_FALSE(run.RunAgain(values, groups, [](const std::vector<BatchRunEnd>&) {}));
+        EXPECT_EQ(boxes.shown,
+                  (std::vector<Shown>{
+                      {Shown::Error, u"Double quotes are not allowed in the Timestamp Service URL"}}));
+        EXPECT_TRUE(processor.started.empty());
+        values.timeStampLocation = u"http://b.example/";
     }
 }
 

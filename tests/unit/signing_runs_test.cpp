@@ -57,6 +57,7 @@ TEST(OneRunCommandLinesTest, FewestConsecutiveRunsThatFit) {
         std::vector<Text> expected;
         for (const std::vector<Text>& run : c.runs) expected.push_back(LineFor(run));
         EXPECT_EQ(got.lines, expected);
+        EXPECT_EQ(got.lineFiles, c.runs);
         for (const Text& line : got.lines) EXPECT_LE(line.size(), kCommandProcessorLineLimit);
     }
     EXPECT_EQ(LineFor({half, rest}).size(), kCommandProcessorLineLimit);
@@ -82,6 +83,35 @@ TEST(SigningCommandLinesTest, AFileTooLongOnItsOwnStopsEverything) {
         EXPECT_EQ(got.tooLongFile, tooLong);  // the first one, in list order
         EXPECT_TRUE(got.lines.empty());
     }
+}
+
+// A later attempt hands some files to "sign" and others to "timestamp": each group's lines
+// follow those of the group before, and each line's end comes with its own files.
+TEST(SigningCommandLinesTest, GroupsOfPrefixesFollowOneAnother) {
+    const Text stamp = u"\"C:\\sdk\\signtool.exe\" timestamp /t \"http://ts.example/\" /tp 1 ";
+    const std::vector<CommandGroup> groups = {{kPrefix, {u"C:\\a.exe", u"C:\\b.exe"}},
+                                              {stamp, {u"C:\\c.exe"}}};
+    const Text stampC = CommandProcessorLine(kBatch, stamp + u"\"C:\\c.exe\"");
+
+    const SigningCommandLines perFile = PerFileCommandLines(kBatch, groups);
+    EXPECT_EQ(perFile.lines, (std::vector<Text>{LineFor({u"C:\\a.exe"}), LineFor({u"C:\\b.exe"}), stampC}));
+    EXPECT_EQ(perFile.lineFiles,
+              (std::vector<std::vector<Text>>{{u"C:\\a.exe"}, {u"C:\\b.exe"}, {u"C:\\c.exe"}}));
+
+    const SigningCommandLines oneRun = OneRunCommandLines(kBatch, groups);
+    EXPECT_EQ(oneRun.lines, (std::vector<Text>{LineFor({u"C:\\a.exe", u"C:\\b.exe"}), stampC}));
+    EXPECT_EQ(BatchRunEnds(oneRun.lineFiles, {3u, std::nullopt}),
+              (std::vector<BatchRunEnd>{{{u"C:\\a.exe", u"C:\\b.exe"}, 3u}, {{u"C:\\c.exe"}, std::nullopt}}));
+    // A line without a code of its own never started.
+    EXPECT_EQ(BatchRunEnds(perFile.lineFiles, {0u}),
+              (std::vector<BatchRunEnd>{
+                  {{u"C:\\a.exe"}, 0u}, {{u"C:\\b.exe"}, std::nullopt}, {{u"C:\\c.exe"}, std::nullopt}}));
+
+    // Too long a line in any group stops everything.
+    const Text tooLong = FileTaking(kCommandProcessorLineLimit);
+    const std::vector<CommandGroup> withTooLong = {groups[0], {stamp, {tooLong}}};
+    EXPECT_EQ(OneRunCommandLines(kBatch, withTooLong).tooLongFile, tooLong);
+    EXPECT_TRUE(PerFileCommandLines(kBatch, withTooLong).lines.empty());
 }
 
 TEST(SigningCommandLinesTest, PerFileIsOneLinePerFile) {

@@ -317,9 +317,10 @@ TEST_F(MainFormLayoutTest, MenuItemsWithOneAcceleratorEachAndNoShortcuts) {
         {ids::OneRun1, L"&Sign All Files in One Run"},
         {0, L""},  // a separator
         {ids::CheckSignatures1, L"C&heck Signatures..."},
-        {ids::CheckAfterSigning1, L"Check Signatures &After Signing"}};
-    ASSERT_EQ(GetMenuItemCount(options), 5);
-    for (int i = 0; i < 5; ++i) {
+        {ids::CheckAfterSigning1, L"Check Signatures &After Signing"},
+        {ids::TimestampFallback1, L"&Try Other Timestamp Services"}};
+    ASSERT_EQ(GetMenuItemCount(options), 6);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(static_cast<int>(GetMenuItemID(options, i)), optionItems[i].first);
         EXPECT_EQ(itemText(options, i), optionItems[i].second);
     }
@@ -450,18 +451,21 @@ TEST_F(MainFormLayoutTest, ValuesWrittenAreReadBack) {
     values.certificate = CloudSigning(u"C:\\Cloud\\signer.dll", u" C:\\Cloud\\job.json");
     values.oneRun = true;
     values.checkSignatures = true;
+    values.timestampFallback = true;
     TMainForm& form = app->mainForm();
     form.WriteValues(values);
     EXPECT_EQ(form.ReadValues(), values);
     // The options are the check marks of their menu items.
     EXPECT_EQ(GetMenuState(GetMenu(main), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     EXPECT_EQ(GetMenuState(GetMenu(main), ids::CheckAfterSigning1, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(GetMenuState(GetMenu(main), ids::TimestampFallback1, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     // Only one item of each group is chosen.
     EXPECT_EQ(SendMessageW(Control(ids::SigPlacePrimary), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     form.WriteValues(ProjectValues{});
     EXPECT_EQ(form.ReadValues(), ProjectValues{});
     EXPECT_EQ(GetMenuState(GetMenu(main), ids::OneRun1, MF_BYCOMMAND) & MF_CHECKED, 0u);
     EXPECT_EQ(GetMenuState(GetMenu(main), ids::CheckAfterSigning1, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetMenuState(GetMenu(main), ids::TimestampFallback1, MF_BYCOMMAND) & MF_CHECKED, 0u);
     EXPECT_EQ(SendMessageW(Control(ids::SigPlacePrimary), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 

@@ -40,9 +40,11 @@ class RunChainsTest : public ::testing::Test {
   protected:
     void SetUp() override { record = TempFolder() + u"run chains " + UniqueSuffix() + u".txt"; }
 
-    Text Line(const std::string& name) const {
+    // A run that ends with this exit code.
+    Text Line(const std::string& name, unsigned exitCode = 0) const {
         return u"\"" + FromLinux(VELLUMOR_BUILD_DIR "/tools/timed_run.exe") + u"\" \"" + record + u"\" " +
-               Utf8ToText(name) + u" " + Utf8ToText(std::to_string(kRunMilliseconds));
+               Utf8ToText(name) + u" " + Utf8ToText(std::to_string(kRunMilliseconds)) + u" " +
+               Utf8ToText(std::to_string(exitCode));
     }
 
     std::string Record() const { return ReadFileBytes(record); }
@@ -89,14 +91,18 @@ TEST_F(RunChainsTest, ALaterLineThatCannotStartEndsTheChainAndIsReportedOnTheCal
     });
     const DWORD caller = GetCurrentThreadId();
     std::optional<DWORD> reportedOn;
-    ASSERT_TRUE(
-        chains.Start({Line("1"), Line("broken"), Line("3")}, [&] { reportedOn = GetCurrentThreadId(); }));
+    std::optional<CommandProcessor::ExitCodes> ended;
+    ASSERT_TRUE(chains.Start(
+        {Line("1", 5), Line("broken"), Line("3")}, [&] { reportedOn = GetCurrentThreadId(); },
+        [&](const CommandProcessor::ExitCodes& exitCodes) { ended = exitCodes; }));
     const DWORD start = GetTickCount();
-    while (!reportedOn && GetTickCount() - start < 20000) {
+    while ((!reportedOn || !ended) && GetTickCount() - start < 20000) {
         Pump();
         Sleep(20);
     }
     EXPECT_EQ(reportedOn, caller);
+    // The end is told too: the first line's exit code, none for the lines that never ran.
+    EXPECT_EQ(ended, (CommandProcessor::ExitCodes{5u, std::nullopt, std::nullopt}));
     Sleep(2 * kRunMilliseconds);
     EXPECT_EQ(Record(), "start 1\nend 1\n");  // the line after the failed one never starts
 }
@@ -141,18 +147,20 @@ TEST_F(RunChainsTest, TheEndOfEveryProcessIsToldOnTheCallersThreadInBothWays) {
         bool ended = false;
         DWORD thread = 0;
         std::string record;  // what had run by then
+        CommandProcessor::ExitCodes exitCodes;
     };
     Heard chained, together;
     auto listener = [this](Heard& heard) {
-        return [this, &heard] {
+        return [this, &heard](const CommandProcessor::ExitCodes& exitCodes) {
             heard.thread = GetCurrentThreadId();
             heard.record = Record();
+            heard.exitCodes = exitCodes;
             heard.ended = true;
         };
     };
     ASSERT_TRUE(chains.Start(
-        {Line("a1"), Line("a2")}, [] { FAIL() << "no failure"; }, listener(chained)));
-    EXPECT_EQ(chains.StartTogether({Line("b1"), Line("b2"), Line("b3")}, listener(together)), 3u);
+        {Line("a1", 3), Line("a2", 1)}, [] { FAIL() << "no failure"; }, listener(chained)));
+    EXPECT_EQ(chains.StartTogether({Line("b1", 2), Line("b2"), Line("b3", 1)}, listener(together)), 3u);
     EXPECT_FALSE(chained.ended || together.ended);  // not before the processes have ended
 
     ASSERT_TRUE(AwaitFlag(chained.ended) && AwaitFlag(together.ended));
@@ -161,6 +169,9 @@ TEST_F(RunChainsTest, TheEndOfEveryProcessIsToldOnTheCallersThreadInBothWays) {
     EXPECT_NE(chained.record.find("end a2"), std::string::npos);
     for (const char* end : {"end b1", "end b2", "end b3"})
         EXPECT_NE(together.record.find(end), std::string::npos);
+    // Each line's exit code, in the order of the lines.
+    EXPECT_EQ(chained.exitCodes, (CommandProcessor::ExitCodes{3u, 1u}));
+    EXPECT_EQ(together.exitCodes, (CommandProcessor::ExitCodes{2u, 0u, 1u}));
 }
 
 TEST_F(RunChainsTest, SideBySideStopsAtTheFirstLineThatCannotStartAndStillTellsTheEnd) {
@@ -168,11 +179,21 @@ TEST_F(RunChainsTest, SideBySideStopsAtTheFirstLineThatCannotStartAndStillTellsT
         return line.find(u" broken ") != Text::npos ? UniqueKernelHandle() : StartProcess(line);
     });
     bool ended = false;
-    EXPECT_EQ(chains.StartTogether({Line("1"), Line("broken"), Line("3")}, [&] { ended = true; }), 1u);
+    CommandProcessor::ExitCodes exitCodes;
+    EXPECT_EQ(chains.StartTogether({Line("1", 4), Line("broken"), Line("3")},
+                                   [&](const CommandProcessor::ExitCodes& codes) {
+                                       exitCodes = codes;
+                                       ended = true;
+                                   }),
+              1u);
     ASSERT_TRUE(AwaitFlag(ended));
     EXPECT_EQ(Record(), "start 1\nend 1\n");
+    // The lines that never started have no exit code.
+    EXPECT_EQ(exitCodes, (CommandProcessor::ExitCodes{4u, std::nullopt, std::nullopt}));
     // Without a listener nothing waits, and nothing that cannot start is told.
-    EXPECT_EQ(chains.StartTogether({Line("broken")}, [] { FAIL() << "nothing started"; }), 0u);
+    EXPECT_EQ(chains.StartTogether({Line("broken")},
+                                   [](const CommandProcessor::ExitCodes&) { FAIL() << "nothing started"; }),
+              0u);
     EXPECT_EQ(chains.StartTogether({Line("4")}, nullptr), 1u);
     ASSERT_TRUE(AwaitRecord("end 4"));
 }
@@ -181,8 +202,8 @@ TEST_F(RunChainsTest, GoingAwayDoesNotWaitForTheLastProcessToEnd) {
     const DWORD before = GetTickCount();
     {
         RunChains chains(StartProcess);
-        ASSERT_TRUE(chains.Start({Line("1")}, nullptr, [] {}));
-        EXPECT_EQ(chains.StartTogether({Line("2")}, [] {}), 1u);
+        ASSERT_TRUE(chains.Start({Line("1")}, nullptr, [](const CommandProcessor::ExitCodes&) {}));
+        EXPECT_EQ(chains.StartTogether({Line("2")}, [](const CommandProcessor::ExitCodes&) {}), 1u);
     }
     EXPECT_LT(GetTickCount() - before, static_cast<DWORD>(kRunMilliseconds));
     ASSERT_TRUE(AwaitRecord("end 1") && AwaitRecord("end 2"));

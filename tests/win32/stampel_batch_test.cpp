@@ -110,7 +110,7 @@ class StampelBatchTest : public ::testing::Test {
         startup.hStdError = out.get();
         const Text batchPath = FromLinux(VELLUMOR_SOURCE_DIR "/resources/") + batch;
         std::wstring commandLine = ToWide(
-            CommandProcessorLine(batchPath, u"\"" + signTool + u"\" sign /a " + options + Quoted(file)));
+            CommandProcessorLine(batchPath, u"\"" + signTool + u"\" " + command + options + Quoted(file)));
         PROCESS_INFORMATION process{};
         if (!CreateProcessW(Wide(SystemFolder() + u"\\cmd.exe"), commandLine.data(), nullptr, nullptr, TRUE,
                             CREATE_NO_WINDOW, nullptr, currentFolder.empty() ? nullptr : Wide(currentFolder),
@@ -131,7 +131,7 @@ class StampelBatchTest : public ::testing::Test {
     }
 
     std::string Command(const Text& options) {
-        return TextToUtf8(u"\"" + signTool + u"\" sign /a " + options + Quoted(file));
+        return TextToUtf8(u"\"" + signTool + u"\" " + command + options + Quoted(file));
     }
 
     static Text Quoted(const Text& value) { return u"\"" + value + u"\""; }
@@ -161,6 +161,7 @@ class StampelBatchTest : public ::testing::Test {
     Text signTool;
     Text record;
     Text file = u"C:\\app.exe";
+    Text command = u"sign /a ";  // SignTool's command and the switches before the options
     int runs = 0;
 };
 
@@ -186,13 +187,48 @@ TEST_F(StampelBatchTest, FailedTimestampIsTriedAgainAndEndsSigned) {
     }
 }
 
+// The exit code tells a failed timestamp (3) apart from any other failure.
 TEST_F(StampelBatchTest, GivesUpAfterTwoMoreAttempts) {
     const Text options = u"/t \"http://ts.example/\" /fd sha1 ";
     BatchResult result = RunBatch(u"Stampel.bat", options, "1,1,1,0", "timestamp,timestamp,timestamp");
     EXPECT_EQ(result.calls, std::vector<std::string>(3, Command(options)));
     ASSERT_FALSE(result.output.empty());
     EXPECT_EQ(result.output.back(), kFailed);
+    EXPECT_EQ(result.exitCode, 3u);
+
+    // Only the last attempt's failure counts.
+    DeleteFileW(Wide(record));
+    result = RunBatch(u"Stampel.bat", options, "1,1", "unreachable,password");
+    EXPECT_EQ(result.calls.size(), 2u);
     EXPECT_EQ(result.exitCode, 1u);
+}
+
+// "timestamp" adds a timestamp to a signature made before: a failure of the service is tried
+// again like any other, and the last line speaks of timestamping.
+TEST_F(StampelBatchTest, TimestampCommandIsTriedAgainAndSaysTimestamped) {
+    command = u"timestamp ";
+    const Text options = u"/tr \"http://ts.example/\" /td sha256 /tp 1 ";
+    struct Case {
+        std::string exitCodes;
+        std::string errors;
+        size_t calls;
+        std::string last;
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"1,0", "unreachable", 2, "Timestamped.", 0},
+        {"1,1,1", "timestamp,timestamp,timestamp", 3,
+         "FAILED: SignTool exit code 1. The file was not timestamped.", 3},
+        {"2", "", 1, "Timestamped with warnings (SignTool exit code 2).", 2},
+    };
+    for (const Case& c : cases) {
+        DeleteFileW(Wide(record));
+        BatchResult result = RunBatch(u"Stampel.bat", options, c.exitCodes, c.errors);
+        EXPECT_EQ(result.calls, std::vector<std::string>(c.calls, Command(options))) << c.exitCodes;
+        ASSERT_FALSE(result.output.empty());
+        EXPECT_EQ(result.output.back(), c.last);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.exitCodes;
+    }
 }
 
 // Another try after a wrong password or PIN could lock a hardware token: only a failure that
@@ -229,9 +265,10 @@ TEST_F(StampelBatchTest, TriesOnceWhenNoTimestampIsAskedOrTheFailureIsAnother) {
     }
 }
 
-// In one run of several files, the files before a failed timestamp are signed already:
-// with appended signatures, running the command again would give them a second one.
-TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
+// SignTool keeps the signature it made when only the timestamp failed, and in one run of
+// several files the files before the failure are signed already: with appended signatures,
+// running the command again would give them a second one.
+TEST_F(StampelBatchTest, AppendedSignaturesAreNotTriedAgain) {
     const Text timestamp = u"/tr \"http://ts.example/\" /td sha256 ";
     const Text twoFiles = u"/fd sha256 \"C:\\first.exe\" ";  // and then the fixture's file
     const std::string notAgain =
@@ -239,6 +276,10 @@ TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
         "would add a second signature to the files already signed.";
     const std::string someFailed =
         "FAILED: SignTool exit code 1. Not every file was signed; SignTool's output above names each one.";
+    const std::string notAgainOne =
+        "Timestamping failed and was not tried again: the signature is appended, so signing again "
+        "would add a second signature to the file.";
+    const std::string oneFailed = "FAILED: SignTool exit code 1. The file may be signed without a timestamp.";
     struct Case {
         const char* name;
         Text options;
@@ -247,7 +288,11 @@ TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
     };
     const Case cases[] = {
         {"appended, several files", timestamp + u"/as " + twoFiles, 1, {someFailed, notAgain}},
-        {"appended, one file: as before", timestamp + u"/as /fd sha256 ", 2, {kSigned}},
+        {"appended, one file", timestamp + u"/as /fd sha256 ", 1, {oneFailed, notAgainOne}},
+        {"appended, Authenticode timestamp",
+         u"/t \"http://ts.example/\" /as /fd sha1 ",
+         1,
+         {oneFailed, notAgainOne}},
         {"several files, not appended", timestamp + twoFiles, 2, {kSigned}},
         {"a quoted /as is no switch", u"/d \"/as\" " + timestamp + twoFiles, 2, {kSigned}},
     };
@@ -262,14 +307,16 @@ TEST_F(StampelBatchTest, AppendedSignaturesOfSeveralFilesAreNotTriedAgain) {
     }
     // The verbose window, too, and it still waits for a key after saying so.
     SetEnvironmentVariableW(L"VELLUMOR_TEST_NO_PAUSE", nullptr);
-    DeleteFileW(Wide(record));
-    BatchResult result =
-        RunBatch(u"StampelCL.bat", timestamp + u"/as /fd sha256 /v \"C:\\first.exe\" ", "1,0", "timestamp");
-    EXPECT_EQ(result.calls.size(), 1u);
-    ASSERT_GE(result.output.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(result.output.end() - 2, result.output.end()),
-              (std::vector<std::string>{notAgain, kKeepOpen}));
-    EXPECT_EQ(result.exitCode, 1u);
+    for (const Text& files : {Text(u"\"C:\\first.exe\" "), Text()}) {
+        DeleteFileW(Wide(record));
+        BatchResult result =
+            RunBatch(u"StampelCL.bat", timestamp + u"/as /fd sha256 /v " + files, "1,0", "timestamp");
+        EXPECT_EQ(result.calls.size(), 1u);
+        ASSERT_GE(result.output.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(result.output.end() - 2, result.output.end()),
+                  (std::vector<std::string>{files.empty() ? notAgainOne : notAgain, kKeepOpen}));
+        EXPECT_EQ(result.exitCode, 3u);  // a failed timestamp
+    }
 }
 
 // SignTool's output is kept in a file of the batch file's own while it runs, shown when it

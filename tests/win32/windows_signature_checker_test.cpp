@@ -48,21 +48,29 @@ struct Case {
     const char16_t* signedBy;  // nullptr: no signer described
     std::optional<CertificateDate> expiry;
     std::vector<Text> digests;
-    bool timestamped;
+    std::vector<bool> timestamped;  // each signature's, primary first
 };
 
 const Case kCases[] = {
-    {L"signed.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, false},
+    {L"signed.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, {false}},
     // The signer is still described when the file no longer matches its signature.
-    {L"changed.exe", kBadDigest, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, false},
-    {L"appended.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA1", u"SHA256"}, false},
-    {L"timestamped.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, true},
-    {L"timestamped-authenticode.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, true},
+    {L"changed.exe", kBadDigest, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, {false}},
+    {L"sha1.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA1"}, {false}},
+    {L"appended.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA1", u"SHA256"}, {false, false}},
+    // The timestamp of an appended signature is its own: the primary one has none.
+    {L"appended-timestamped.exe",
+     0,
+     u"Vellumor Test Signer",
+     kSignerExpiry,
+     {u"SHA1", u"SHA256"},
+     {false, true}},
+    {L"timestamped.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, {true}},
+    {L"timestamped-authenticode.exe", 0, u"Vellumor Test Signer", kSignerExpiry, {u"SHA256"}, {true}},
     // Wine does not check the signer's validity period.
-    {L"expired.exe", 0, u"Vellumor Test Expired Signer", kExpiredSignerExpiry, {u"SHA256"}, false},
-    {L"unsigned.exe", kNoSignature, nullptr, std::nullopt, {}, false},
-    {L"text.txt", kUnknownForm, nullptr, std::nullopt, {}, false},
-    {L"empty.exe", kUnknownForm, nullptr, std::nullopt, {}, false},
+    {L"expired.exe", 0, u"Vellumor Test Expired Signer", kExpiredSignerExpiry, {u"SHA256"}, {false}},
+    {L"unsigned.exe", kNoSignature, nullptr, std::nullopt, {}, {}},
+    {L"text.txt", kUnknownForm, nullptr, std::nullopt, {}, {}},
+    {L"empty.exe", kUnknownForm, nullptr, std::nullopt, {}, {}},
 };
 
 TEST(WindowsSignatureCheckerTest, AnswersWhatTheSystemFindsInEachFile) {
@@ -80,8 +88,11 @@ TEST(WindowsSignatureCheckerTest, AnswersWhatTheSystemFindsInEachFile) {
         EXPECT_EQ(check.expiryDate, c.expiry);
         EXPECT_EQ(check.expires.empty(), !c.expiry);
         EXPECT_EQ(check.digests, c.digests);
-        EXPECT_EQ(check.timestamp.has_value(), c.timestamped);
-        EXPECT_EQ(check.timestampText.empty(), !c.timestamped);
+        EXPECT_EQ(check.timestamped, c.timestamped);
+        // The Timestamp column's: the primary signature's.
+        const bool primaryStamped = !c.timestamped.empty() && c.timestamped.front();
+        EXPECT_EQ(check.timestamp.has_value(), primaryStamped);
+        EXPECT_EQ(check.timestampText.empty(), !primaryStamped);
         if (c.signedBy && c.expiry == kSignerExpiry) {
             EXPECT_EQ(std::string(check.signerCertificate.begin(), check.signerCertificate.end()), signerDer);
         }

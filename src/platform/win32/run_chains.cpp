@@ -1,6 +1,7 @@
 #include "platform/win32/run_chains.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace vellumor::win32 {
@@ -23,9 +24,25 @@ struct RunChains::Chain {
     RunChains* owner;
     std::vector<Text> lines;  // the first one is running already
     std::function<void()> laterFailure;
-    std::function<void()> ended;
+    Ended ended;
     std::vector<UniqueKernelHandle> running;  // the processes started last
+    CommandProcessor::ExitCodes exitCodes;    // one per line, filled in as the processes end
+
+    // Hands the exit codes gathered so far to the thread that started the chain.
+    void ReportEnd() {
+        owner->Report([told = std::move(ended), codes = std::move(exitCodes)] { told(codes); });
+    }
 };
+
+namespace {
+
+std::optional<uint32_t> ExitCodeOf(HANDLE process) {
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code) || code == STILL_ACTIVE) return std::nullopt;
+    return static_cast<uint32_t>(code);
+}
+
+}  // namespace
 
 RunChains::RunChains(Starter start)
     : start_(std::move(start)), quitting_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
@@ -37,8 +54,7 @@ RunChains::~RunChains() {
     if (window_) DestroyWindow(window_);
 }
 
-bool RunChains::Start(std::vector<Text> commandLines, std::function<void()> laterFailure,
-                      std::function<void()> ended) {
+bool RunChains::Start(std::vector<Text> commandLines, std::function<void()> laterFailure, Ended ended) {
     if (commandLines.empty()) return true;
     ForgetFinishedChains();
     // Without the window, a later failure could not be reported: nothing starts then.
@@ -48,19 +64,21 @@ bool RunChains::Start(std::vector<Text> commandLines, std::function<void()> late
     // Nobody hears of the end without the window: the chain goes on without telling.
     if (ended && !MakeWindow()) ended = nullptr;
     if (commandLines.size() == 1 && !ended) return true;
+    const size_t count = commandLines.size();
     auto chain = std::make_unique<Chain>(
-        Chain{this, std::move(commandLines), std::move(laterFailure), std::move(ended), {}});
+        Chain{this, std::move(commandLines), std::move(laterFailure), std::move(ended), {}, {}});
     chain->running.push_back(std::move(first));
+    chain->exitCodes.resize(count);
     Chain& started = *chain;
     if (!StartThread(std::move(chain))) {
         // The first line is running, so the call has succeeded; what follows cannot start.
         if (started.lines.size() > 1) started.laterFailure();
-        if (started.ended) started.ended();
+        if (started.ended) started.ended(started.exitCodes);
     }
     return true;
 }
 
-size_t RunChains::StartTogether(const std::vector<Text>& commandLines, std::function<void()> ended) {
+size_t RunChains::StartTogether(const std::vector<Text>& commandLines, Ended ended) {
     ForgetFinishedChains();
     std::vector<UniqueKernelHandle> running;
     for (const Text& line : commandLines) {
@@ -71,9 +89,14 @@ size_t RunChains::StartTogether(const std::vector<Text>& commandLines, std::func
     const size_t started = running.size();
     // Nothing to wait for, or nobody to tell: the processes go on without their handles.
     if (started == 0 || !ended || !MakeWindow()) return started;
-    auto chain = std::make_unique<Chain>(Chain{this, {}, {}, std::move(ended), std::move(running)});
+    auto chain = std::make_unique<Chain>(Chain{this,
+                                               {},
+                                               {},
+                                               std::move(ended),
+                                               std::move(running),
+                                               CommandProcessor::ExitCodes(commandLines.size())});
     Chain& watched = *chain;
-    if (!StartThread(std::move(chain))) watched.ended();
+    if (!StartThread(std::move(chain))) watched.ended(watched.exitCodes);
     return started;
 }
 
@@ -88,8 +111,10 @@ bool RunChains::StartThread(std::unique_ptr<Chain> chain) {
 DWORD WINAPI RunChains::RunChain(void* parameter) {
     std::unique_ptr<Chain> chain(static_cast<Chain*>(parameter));
     RunChains& owner = *chain->owner;
+    // A chain's lines run one at a time: the process running is that of the line before next.
     for (size_t next = 1; next < chain->lines.size(); ++next) {
         WaitForSingleObject(chain->running.front().get(), INFINITE);
+        chain->exitCodes[next - 1] = ExitCodeOf(chain->running.front().get());
         // Nothing may escape into the system's thread start: a start that threw failed.
         try {
             chain->running.front() = owner.start_(chain->lines[next]);
@@ -98,17 +123,22 @@ DWORD WINAPI RunChains::RunChain(void* parameter) {
         }
         if (!chain->running.front().valid()) {
             owner.Report(std::move(chain->laterFailure));
-            if (chain->ended) owner.Report(std::move(chain->ended));
+            if (chain->ended) chain->ReportEnd();
             return 1;
         }
     }
     if (!chain->ended) return 0;
-    for (const UniqueKernelHandle& process : chain->running) {
+    // Side by side, the processes are those of the first lines, in order; in a chain, the
+    // last line's.
+    const size_t first = chain->lines.empty() ? 0 : chain->lines.size() - 1;
+    for (size_t i = 0; i < chain->running.size(); ++i) {
+        const UniqueKernelHandle& process = chain->running[i];
         // Once the owner goes, nobody is left to hear of the end: stop waiting for it.
         const HANDLE waits[] = {process.get(), owner.quitting_.get()};
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return 0;
+        if (first + i < chain->exitCodes.size()) chain->exitCodes[first + i] = ExitCodeOf(process.get());
     }
-    owner.Report(std::move(chain->ended));
+    chain->ReportEnd();
     return 0;
 }
 

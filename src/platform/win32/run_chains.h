@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "platform/command_processor.h"
 #include "platform/win32/handles.h"
 
 namespace vellumor::win32 {
@@ -22,6 +23,8 @@ class RunChains {
     // Starts one command line; the process handle to wait for, or an invalid handle when it
     // could not be started.
     using Starter = std::function<UniqueKernelHandle(const Text& commandLine)>;
+    // Told each line's exit code, as the command processor port says.
+    using Ended = CommandProcessor::Ended;
 
     explicit RunChains(Starter start);
     // Waits until every chain has started its last line (not until that line has finished):
@@ -34,15 +37,14 @@ class RunChains {
     // Starts the first line and returns whether it started; the rest follow on their own.
     // When a later line cannot be started, none after it is, and laterFailure is called on
     // this thread when it next dispatches messages.
-    // When `ended` is given, it is called on this thread too: once the last line's process
-    // has ended, or right after laterFailure.
-    bool Start(std::vector<Text> commandLines, std::function<void()> laterFailure,
-               std::function<void()> ended = {});
+    // When `ended` is given, it is called on this thread too, with every line's exit code:
+    // once the last line's process has ended, or right after laterFailure.
+    bool Start(std::vector<Text> commandLines, std::function<void()> laterFailure, Ended ended = {});
 
     // Starts every line at once, up to the first that cannot be started, and returns how many
-    // started. When `ended` is given and some started, it is called on this thread once all
-    // of their processes have ended.
-    size_t StartTogether(const std::vector<Text>& commandLines, std::function<void()> ended);
+    // started. When `ended` is given and some started, it is called on this thread, with
+    // every line's exit code, once all of their processes have ended.
+    size_t StartTogether(const std::vector<Text>& commandLines, Ended ended);
 
   private:
     struct Chain;

@@ -56,13 +56,11 @@ bool WindowsCommandProcessor::Start(const Text& commandLine) {
 }
 
 bool WindowsCommandProcessor::StartOneAfterAnother(std::vector<Text> commandLines,
-                                                   std::function<void()> laterFailure,
-                                                   std::function<void()> ended) {
+                                                   std::function<void()> laterFailure, Ended ended) {
     return chains_.Start(std::move(commandLines), std::move(laterFailure), std::move(ended));
 }
 
-size_t WindowsCommandProcessor::StartSideBySide(const std::vector<Text>& commandLines,
-                                                std::function<void()> ended) {
+size_t WindowsCommandProcessor::StartSideBySide(const std::vector<Text>& commandLines, Ended ended) {
     return chains_.StartTogether(commandLines, std::move(ended));
 }
 

@@ -13,8 +13,8 @@ class WindowsCommandProcessor : public CommandProcessor {
     // The chains go on from threads of their own; the processor waits, when it goes, until
     // each has started its last line, so the program's process outlives its windows that long.
     bool StartOneAfterAnother(std::vector<Text> commandLines, std::function<void()> laterFailure,
-                              std::function<void()> ended) override;
-    size_t StartSideBySide(const std::vector<Text>& commandLines, std::function<void()> ended) override;
+                              Ended ended) override;
+    size_t StartSideBySide(const std::vector<Text>& commandLines, Ended ended) override;
 
   private:
     RunChains chains_;

@@ -146,13 +146,38 @@ std::optional<FILETIME> Rfc3161Timestamp(const CRYPT_ATTR_BLOB& value) {
     return service ? SigningTime(service->AuthAttrs) : std::nullopt;
 }
 
-// The digest algorithm of an appended signature.
-Text NestedDigest(const CRYPT_ATTR_BLOB& value) {
+// The time of a countersignature among a signer's unauthenticated attributes, if any.
+std::optional<FILETIME> CountersignatureTime(const CRYPT_ATTRIBUTE& attribute, const CRYPT_ATTR_BLOB& value) {
+    if (Is(attribute.pszObjId, szOID_RSA_counterSign)) return AuthenticodeTimestamp(value);
+    if (Is(attribute.pszObjId, szOID_RFC3161_counterSign)) return Rfc3161Timestamp(value);
+    return std::nullopt;
+}
+
+// An appended signature: its digest algorithm (empty when it cannot be read) and whether it
+// carries a timestamp of its own.
+struct NestedSignature {
+    Text digest;
+    bool timestamped = false;
+};
+
+NestedSignature DescribeNested(const CRYPT_ATTR_BLOB& value) {
+    NestedSignature described;
     UniqueCryptMessage nested = DecodeMessage(value);
-    if (!nested.valid()) return Text();
+    if (!nested.valid()) return described;
     std::vector<BYTE> buffer = MessageParameter(nested.get(), CMSG_SIGNER_INFO_PARAM, 0);
     const CMSG_SIGNER_INFO* signer = FirstSigner(buffer);
-    return signer ? DigestName(signer->HashAlgorithm.pszObjId) : Text();
+    if (!signer) return described;
+    described.digest = DigestName(signer->HashAlgorithm.pszObjId);
+    const CRYPT_ATTRIBUTES& attributes = signer->UnauthAttrs;
+    for (DWORD i = 0; i < attributes.cAttr && !described.timestamped; ++i) {
+        for (DWORD v = 0; v < attributes.rgAttr[i].cValue; ++v) {
+            if (CountersignatureTime(attributes.rgAttr[i], attributes.rgAttr[i].rgValue[v])) {
+                described.timestamped = true;
+                break;
+            }
+        }
+    }
+    return described;
 }
 
 void DescribeSigner(const CERT_CONTEXT* certificate, SignatureCheck& check) {
@@ -172,14 +197,13 @@ void DescribeUnauthenticated(const CRYPT_ATTRIBUTES& attributes, SignatureCheck&
         const CRYPT_ATTRIBUTE& attribute = attributes.rgAttr[i];
         for (DWORD v = 0; v < attribute.cValue; ++v) {
             const CRYPT_ATTR_BLOB& value = attribute.rgValue[v];
-            std::optional<FILETIME> time;
-            if (Is(attribute.pszObjId, szOID_RSA_counterSign)) {
-                time = AuthenticodeTimestamp(value);
-            } else if (Is(attribute.pszObjId, szOID_RFC3161_counterSign)) {
-                time = Rfc3161Timestamp(value);
-            } else if (Is(attribute.pszObjId, kNestedSignatureOid)) {
-                Text digest = NestedDigest(value);
-                if (!digest.empty()) check.digests.push_back(std::move(digest));
+            const std::optional<FILETIME> time = CountersignatureTime(attribute, value);
+            if (Is(attribute.pszObjId, kNestedSignatureOid)) {
+                NestedSignature nested = DescribeNested(value);
+                if (!nested.digest.empty()) {
+                    check.digests.push_back(std::move(nested.digest));
+                    check.timestamped.push_back(nested.timestamped);
+                }
             }
             if (time && !check.timestamp) {
                 const SYSTEMTIME local = ToLocalTime(*time);
@@ -218,7 +242,9 @@ void DescribeSignature(const Text& path, SignatureCheck& check) {
     if (certificate.valid()) DescribeSigner(certificate.get(), check);
 
     check.digests.push_back(DigestName(signer->HashAlgorithm.pszObjId));
+    check.timestamped.push_back(false);
     DescribeUnauthenticated(signer->UnauthAttrs, check);
+    check.timestamped.front() = check.timestamp.has_value();
 }
 
 SignatureCheck CheckFile(const Text& givenPath) {

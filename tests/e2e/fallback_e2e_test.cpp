@@ -1,0 +1,333 @@
+// "Try Other Timestamp Services" end to end: the real Vellumor.exe signs through the real
+// batch files with the stand-in SignTool, which signs by putting copies signed at build time
+// in place and fails the timestamp services a test names; the files are checked by the
+// system's verification. Every command line that reaches SignTool is compared, attempt by
+// attempt, and the Signatures window shows what came of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../win32/signed_files.h"
+#include "driver/driver.h"
+#include "ui/control_ids.h"
+
+namespace vellumor::e2e {
+namespace {
+
+constexpr int kColumns = 8;
+enum Column { File, Result, SignedBy, IssuedBy, Expires, Timestamp, Digest, TimestampService };
+
+const std::string kRfc3161 = "TimeStampRFC3161=Yes\r\nTimeStampSHA256=Yes\r\nSignatureSHA256=Yes\r\n";
+const std::string kFallback = "TimestampFallback=Yes\r\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+class FallbackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        record_ = folder_.PathOf(L"record.txt");
+        signTool_ = folder_.PathOf(L"signtool.exe");
+        ASSERT_TRUE(CopyFileW(ToolPath(L"fake_signtool.exe").c_str(), signTool_.c_str(), FALSE));
+    }
+
+    // Vellumor with a project of these files, the first timestamp service `service`, `extra`
+    // project lines, and the Timestamp Servers list; `environment` goes to the stand-in.
+    App Start(const std::vector<std::wstring>& files, const std::wstring& service, const std::string& extra,
+              const std::vector<std::wstring>& servers,
+              const std::vector<std::pair<std::wstring, std::wstring>>& environment) {
+        std::string text = "SignTool=" + ToUtf8(signTool_) + "\r\nTimeStamp=" + ToUtf8(service) + "\r\n";
+        for (size_t i = 0; i < files.size(); ++i) {
+            text += "File" + std::to_string(i + 1) + "=" + ToUtf8(files[i]) + "\r\n";
+        }
+        text += extra;
+        const std::wstring project = folder_.WriteFile(L"job.vlmr", text);
+        ClearSettings();
+        std::wstring list;
+        for (const std::wstring& server : servers) list += server + L"\r\n";
+        if (!list.empty()) WriteSetting(L"TSServers", list);
+        LaunchOptions options;
+        options.arguments = L"\"" + project + L"\"";
+        options.environment = StandInSigningEnvironment(record_);
+        options.environment.push_back({L"VELLUMOR_FAKE_SIGNTOOL_COPIES", signed_files::Folder()});
+        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+        App app = App::Start(options);
+        app.WaitForCaption(L"Vellumor 1.20 - job.vlmr");
+        return app;
+    }
+
+    // A copy of a signed test file in the test's folder.
+    std::wstring Copy(const wchar_t* signedFile, const std::wstring& name) {
+        const std::wstring path = folder_.PathOf(name);
+        EXPECT_TRUE(CopyFileW(signed_files::Path(signedFile).c_str(), path.c_str(), FALSE));
+        return path;
+    }
+
+    // A SignTool command line as the stand-in receives it: its quoted path, then these words.
+    std::string Call(const std::string& words) const { return "\"" + ToUtf8(signTool_) + "\" " + words; }
+    static std::string Quoted(const std::wstring& path) { return "\"" + ToUtf8(path) + "\""; }
+
+    std::vector<std::string> Calls() const { return Lines(ReadFileBytes(record_).value_or("")); }
+
+    // The Signatures window once its status line reads `status`, with its rows.
+    std::vector<std::vector<std::wstring>> AwaitSignatures(const App& app, const std::wstring& status) {
+        Window window = app.WaitForWindow(L"TSignaturesForm", Duration{60000});
+        std::wstring shown;
+        WaitUntil(
+            [&] {
+                shown = window.Text(ids::SigStatus);
+                return shown == status;
+            },
+            "the status line " + ToUtf8(status) + " (last: " + ToUtf8(shown) + ")", kStartTimeout);
+        return window.ListViewRows(ids::SigList, kColumns);
+    }
+
+    // The calls once there are `count` of them, and no more a moment later.
+    std::vector<std::string> AwaitCalls(size_t count) {
+        WaitUntil([&] { return Calls().size() >= count; }, std::to_string(count) + " SignTool calls",
+                  Duration{60000});
+        Sleep(1500);
+        return Calls();
+    }
+
+    TempFolder folder_;
+    std::wstring record_;
+    std::wstring signTool_;
+};
+
+// Services that fail keep the signature SignTool made: the batch file tries the failed
+// timestamp twice more, then the program asks the next service in the list to timestamp the
+// signature, which is not made again. Per file the runs go side by side; in one run, the
+// files of each attempt go into one run.
+TEST_F(FallbackTest, ASignatureWithoutATimestampIsTimestampedByTheNextServiceInBothRunModes) {
+    for (const std::string mode : {"", "OneRun=Yes\r\n"}) {
+        SCOPED_TRACE(mode.empty() ? "per file" : "one run");
+        DeleteFileW(record_.c_str());
+        const std::wstring a = Copy(L"unsigned.exe", L"a.exe");
+        const std::wstring b = Copy(L"unsigned.exe", L"b.exe");
+        App app = Start({a, b}, L"http://a.example/", kRfc3161 + mode + kFallback,
+                        {L"http://a.example/", L"http://b.example/"},
+                        {{L"VELLUMOR_FAKE_SIGNTOOL_DOWN", L"http://a.example/"}});
+        app.Click(ids::SignBtn);
+        const auto rows = AwaitSignatures(
+            app, L"2 files: 2 signed; http://a.example/ did not answer; timestamped by http://b.example/");
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row[Result], L"Signed");
+            EXPECT_EQ(row[TimestampService], L"http://b.example/");
+        }
+        // What the window looks like then, for the README.
+        if (mode.empty())
+            app.WaitForWindow(L"TSignaturesForm").SaveScreenshot(ArtifactPath(L"timestamp-fallback.bmp"));
+
+        const std::string sign = "sign /a /tr \"http://a.example/\" /td sha256 /fd sha256 ";
+        const std::string stamp = "timestamp /tr \"http://b.example/\" /td sha256 ";
+        const std::vector<std::string> calls = Calls();
+        if (mode.empty()) {
+            ASSERT_EQ(calls.size(), 8u);
+            // Three tries of each file's batch file, side by side, then the second attempt.
+            const std::vector<std::string> first(calls.begin(), calls.begin() + 6);
+            EXPECT_EQ(Sorted(first),
+                      Sorted({Call(sign + Quoted(a)), Call(sign + Quoted(a)), Call(sign + Quoted(a)),
+                              Call(sign + Quoted(b)), Call(sign + Quoted(b)), Call(sign + Quoted(b))}));
+            EXPECT_EQ(Sorted({calls[6], calls[7]}),
+                      Sorted({Call(stamp + Quoted(a)), Call(stamp + Quoted(b))}));
+        } else {
+            const std::string both = Quoted(a) + " " + Quoted(b);
+            EXPECT_EQ(calls, (std::vector<std::string>{Call(sign + both), Call(sign + both),
+                                                       Call(sign + both), Call(stamp + both)}));
+        }
+    }
+}
+
+// An appended signature is never signed again, with the option or without it: without, the
+// batch file gives up at once; with it, SignTool's timestamp command names the signature.
+TEST_F(FallbackTest, AnAppendedSignatureGetsTheTimestampCommandWithItsIndexNeverASecondSignature) {
+    const std::string appended = kRfc3161 + "SignatureAppended=Yes\r\n";
+    const std::string sign = "sign /a /tr \"http://a.example/\" /td sha256 /as /fd sha256 ";
+    const std::vector<std::pair<std::wstring, std::wstring>> aDown = {
+        {L"VELLUMOR_FAKE_SIGNTOOL_DOWN", L"http://a.example/"}};
+    const std::vector<std::wstring> servers = {L"http://a.example/", L"http://b.example/"};
+    {
+        SCOPED_TRACE("without the option");
+        const std::wstring file = Copy(L"sha1.exe", L"without.exe");
+        App app = Start({file}, L"http://a.example/", appended, servers, aDown);
+        app.Click(ids::SignBtn);
+        EXPECT_EQ(AwaitCalls(1), std::vector<std::string>{Call(sign + Quoted(file))});
+        // Left signed twice, the second signature without a timestamp; nothing opens.
+        EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(signed_files::Path(L"appended.exe")));
+        EXPECT_THROW(app.WaitForWindow(L"TSignaturesForm", Duration{2000}), DriverError);
+    }
+    {
+        SCOPED_TRACE("with the option, chosen in the menu");
+        DeleteFileW(record_.c_str());
+        const std::wstring file = Copy(L"sha1.exe", L"with.exe");
+        App app = Start({file}, L"http://a.example/", appended, servers, aDown);
+        app.ChooseMenu(ids::TimestampFallback1);
+        app.Click(ids::SignBtn);
+        // The Result column speaks of the primary signature, which had no timestamp before.
+        const auto rows = AwaitSignatures(app,
+                                          L"1 file: 1 signed without a timestamp; http://a.example/ did not "
+                                          L"answer; timestamped by http://b.example/");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][Digest], L"SHA1, SHA256");
+        EXPECT_EQ(rows[0][TimestampService], L"http://b.example/");
+        EXPECT_EQ(Calls(),
+                  (std::vector<std::string>{
+                      Call(sign + Quoted(file)),
+                      Call("timestamp /tr \"http://b.example/\" /td sha256 /tp 1 " + Quoted(file))}));
+        EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(signed_files::Path(L"appended-timestamped.exe")));
+    }
+}
+
+// Where SignTool leaves the file as it was when the timestamp fails, the click's own command
+// runs again with the next service; a wrong password is never tried again.
+TEST_F(FallbackTest, AFileLeftAsItWasIsSignedAgainUnlessThePasswordWasWrong) {
+    const std::wstring file = Copy(L"unsigned.exe", L"a.exe");
+    const std::vector<std::wstring> servers = {L"http://a.example/", L"http://b.example/"};
+    {
+        SCOPED_TRACE("the timestamp failed");
+        App app = Start({file}, L"http://a.example/", kRfc3161 + kFallback, servers,
+                        {{L"VELLUMOR_FAKE_SIGNTOOL_DOWN", L"http://a.example/"},
+                         {L"VELLUMOR_FAKE_SIGNTOOL_UNTOUCHED", L"1"}});
+        app.Click(ids::SignBtn);
+        const auto rows = AwaitSignatures(
+            app, L"1 file: 1 signed; http://a.example/ did not answer; timestamped by http://b.example/");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][TimestampService], L"http://b.example/");
+        const std::string first =
+            Call("sign /a /tr \"http://a.example/\" /td sha256 /fd sha256 " + Quoted(file));
+        EXPECT_EQ(Calls(),
+                  (std::vector<std::string>{
+                      first, first, first,
+                      Call("sign /a /tr \"http://b.example/\" /td sha256 /fd sha256 " + Quoted(file))}));
+    }
+    {
+        SCOPED_TRACE("a wrong password");
+        DeleteFileW(record_.c_str());
+        const std::wstring signedBefore = Copy(L"timestamped.exe", L"b.exe");
+        App app =
+            Start({signedBefore}, L"http://a.example/", kRfc3161 + kFallback, servers,
+                  {{L"VELLUMOR_FAKE_SIGNTOOL_EXITS", L"1"}, {L"VELLUMOR_FAKE_SIGNTOOL_ERRORS", L"password"}});
+        app.Click(ids::SignBtn);
+        // The file still carries the signature it had; the window says that the run did not sign it.
+        AwaitSignatures(app, L"1 file: 1 signed; 1 file not signed by this run");
+        EXPECT_EQ(Calls(),
+                  std::vector<std::string>{Call("sign /a /tr \"http://a.example/\" /td sha256 /fd sha256 " +
+                                                Quoted(signedBefore))});
+    }
+}
+
+// The list in order after the service that failed (from the top when it is not listed), each
+// once, until none is left; an empty list has none to offer.
+TEST_F(FallbackTest, TheListDecidesWhichServiceComesNextUntilNoneIsLeft) {
+    struct Case {
+        const char* name;
+        std::wstring service;
+        std::vector<std::wstring> servers;  // empty: emptied in the Timestamp Servers dialog
+        std::wstring down;
+        std::vector<std::string> calls;
+        std::wstring status;
+        std::wstring stampedBy;
+    };
+    const std::string stampA = "timestamp /t \"http://a.example/\" ";
+    const std::string stampB = "timestamp /t \"http://b.example/\" ";
+    const Case cases[] = {
+        {"the list exhausted",
+         L"http://a.example/",
+         {L"http://a.example/", L"http://b.example/"},
+         L"http://a.example/ http://b.example/",
+         {"sign /a /t \"http://a.example/\" /fd sha1 ", "sign /a /t \"http://a.example/\" /fd sha1 ",
+          "sign /a /t \"http://a.example/\" /fd sha1 ", stampB, stampB, stampB},
+         L"1 file: 1 signed without a timestamp; http://a.example/ and http://b.example/ did not answer; no "
+         L"other service in the Timestamp Servers list",
+         L""},
+        {"the service used is not in the list",
+         L"http://x.example/",
+         {L"http://a.example/", L"http://b.example/"},
+         L"http://x.example/",
+         {"sign /a /t \"http://x.example/\" /fd sha1 ", "sign /a /t \"http://x.example/\" /fd sha1 ",
+          "sign /a /t \"http://x.example/\" /fd sha1 ", stampA},
+         L"1 file: 1 signed; http://x.example/ did not answer; timestamped by http://a.example/",
+         L"http://a.example/"},
+        {"an empty list",
+         L"http://a.example/",
+         {},
+         L"http://a.example/",
+         {"sign /a /t \"http://a.example/\" /fd sha1 ", "sign /a /t \"http://a.example/\" /fd sha1 ",
+          "sign /a /t \"http://a.example/\" /fd sha1 "},
+         L"1 file: 1 signed without a timestamp; http://a.example/ did not answer; no other service in the "
+         L"Timestamp Servers list",
+         L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(record_.c_str());
+        const std::wstring file = Copy(L"unsigned.exe", L"a.exe");
+        App app = Start({file}, c.service, kFallback, c.servers, {{L"VELLUMOR_FAKE_SIGNTOOL_DOWN", c.down}});
+        if (c.servers.empty()) {
+            app.StartClick(ids::TSBtn);
+            Window editor = app.WaitForWindow(ids::kTSFormClass);
+            WaitUntil([&] { return editor.IsOpen(); }, "the Timestamp Servers dialog to show");
+            editor.Type(ids::TSList, L"");
+            editor.Click(IDOK);
+            WaitUntil([&] { return !editor.IsOpen(); }, "the Timestamp Servers dialog to close");
+            ASSERT_TRUE(app.ComboItems(ids::TimeStampLocation).empty());
+        }
+        app.Click(ids::SignBtn);
+        const auto rows = AwaitSignatures(app, c.status);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][TimestampService], c.stampedBy);
+        std::vector<std::string> expected;
+        for (const std::string& words : c.calls) expected.push_back(Call(words + Quoted(file)));
+        EXPECT_EQ(Calls(), expected);
+    }
+}
+
+// One real timestamp: the first service's port has nobody listening, the next one is a live
+// local RFC 3161 service, which the stand-in asks, and whose token goes into the signature.
+TEST_F(FallbackTest, ALiveLocalServiceTimestampsTheSignatureForReal) {
+    const std::optional<std::string> port =
+        ReadFileBytes(WindowsPathOf(VELLUMOR_BUILD_DIR "/timestamp_service/port"));
+    ASSERT_TRUE(port) << "the local timestamp service (tests/signed_files/tsa-fixture.sh) is not running";
+    const std::wstring dead = L"http://127.0.0.1:1/";
+    const std::wstring live = L"http://127.0.0.1:" + FromUtf8(Lines(*port).at(0)) + L"/";
+    const std::wstring file = Copy(L"unsigned.exe", L"a.exe");
+    App app =
+        Start({file}, dead, kRfc3161 + kFallback, {dead, live}, {{L"VELLUMOR_FAKE_SIGNTOOL_ASK", L"1"}});
+    app.Click(ids::SignBtn);
+    const auto rows =
+        AwaitSignatures(app, L"1 file: 1 signed; " + dead + L" did not answer; timestamped by " + live);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][Result], L"Signed");
+    EXPECT_FALSE(rows[0][Timestamp].empty());
+    EXPECT_EQ(rows[0][TimestampService], live);
+    const std::string first =
+        Call("sign /a /tr \"" + ToUtf8(dead) + "\" /td sha256 /fd sha256 " + Quoted(file));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           first, first, first,
+                           Call("timestamp /tr \"" + ToUtf8(live) + "\" /td sha256 " + Quoted(file))}));
+    // Not a prepared copy: the service's own answer.
+    EXPECT_NE(ReadFileBytes(file), ReadFileBytes(signed_files::Path(L"timestamped.exe")));
+}
+
+}  // namespace
+}  // namespace vellumor::e2e

@@ -1,0 +1,383 @@
+// "Try Other Timestamp Services" with the signing run, the checker and the command processor
+// played by stand-ins: each case scripts how every attempt's runs end and what the files'
+// signatures are afterwards, and expects SignTool's command lines of every attempt and what
+// the user is told at the end.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fakes/certificate_fakes.h"
+#include "fakes/fakes.h"
+#include "fakes/program_trust_fakes.h"
+#include "fakes/signature_fakes.h"
+#include "fakes/signing_fakes.h"
+#include "signing/sign_command.h"
+#include "signing/timestamp_fallback_runs.h"
+
+namespace vellumor {
+namespace {
+
+using testing::FakeClipboard;
+using testing::FakeCommandProcessor;
+using testing::FakeFileSystem;
+using testing::FakeMessageBoxes;
+using testing::FakeSignatureChecker;
+
+const Text kBatch = u"C:\\Program Files\\Vellumor\\Stampel.bat";
+const Text kA = u"http://a.example/";
+const Text kB = u"http://b.example/";
+const Text kC = u"http://c.example/";
+constexpr uint32_t kBadDigest = 0x80096010;
+
+// A file's signatures in a few words: "" none, "SHA1 SHA256" a SHA-1 signature with a SHA-256
+// one appended, a star after a digest for a signature with a timestamp, "changed" for a file
+// changed after signing.
+SignatureCheck Signatures(const std::string& words) {
+    SignatureCheck check;
+    if (words.empty()) {
+        check.code = FakeSignatureChecker::kNoSignature;
+        return check;
+    }
+    check.signedBy = u"Test Signer";
+    if (words == "changed") {
+        check.code = kBadDigest;
+        check.digests = {u"SHA256"};
+        check.timestamped = {false};
+        return check;
+    }
+    std::istringstream in(words);
+    std::string digest;
+    while (in >> digest) {
+        const bool stamped = digest.back() == '*';
+        if (stamped) digest.pop_back();
+        check.digests.push_back(Utf8ToText(digest));
+        check.timestamped.push_back(stamped);
+    }
+    if (check.timestamped.front()) {
+        check.timestamp = SignatureTime{2026, 1, 2, 3, 4, 5};
+        check.timestampText = u"02/01/2026 03:04";
+    }
+    return check;
+}
+
+// One attempt: how its batch runs end, and then every file's signatures.
+struct Attempt {
+    std::vector<std::optional<uint32_t>> exitCodes;  // one per command line
+    std::map<Text, std::string> after;               // files left out are as they were
+};
+
+struct Case {
+    const char* name;
+    std::function<void(ProjectValues&)> change;  // of the click's values
+    std::vector<Text> servers;
+    std::map<Text, std::string> before;
+    std::vector<Attempt> attempts;
+    // SignTool's parameters, after its quoted path, of each attempt's command lines
+    std::vector<std::vector<std::string>> commands;
+    std::string note;
+    bool show;
+    std::map<Text, Text> stamps;  // file: the service that timestamped it
+};
+
+const Text kSignTool = u"C:\\sdk\\signtool.exe";
+const Text kFileA = u"C:\\a.exe";
+const Text kFileB = u"C:\\b.exe";
+
+// The click: both files, an RFC 3161 SHA-256 timestamp from service A, per file.
+void Rfc3161(ProjectValues& values) {
+    values.rfc3161 = true;
+    values.timeStampSha256 = true;
+}
+
+void OneFile(ProjectValues& values) { values.files = {kFileA}; }
+
+const Case kCases[] = {
+    {"signed without a timestamp: the timestamp command with the next service",
+     Rfc3161,
+     {kA, kB, kC},
+     {{kFileA, ""}, {kFileB, ""}},
+     {{{3u, 3u}, {{kFileA, "SHA256"}, {kFileB, "SHA256"}}},
+      {{0u, 0u}, {{kFileA, "SHA256*"}, {kFileB, "SHA256*"}}}},
+     {{"sign /a /tr \"http://a.example/\" /td sha256 /fd sha1 \"C:\\a.exe\"",
+       "sign /a /tr \"http://a.example/\" /td sha256 /fd sha1 \"C:\\b.exe\""},
+      {"timestamp /tr \"http://b.example/\" /td sha256 \"C:\\a.exe\"",
+       "timestamp /tr \"http://b.example/\" /td sha256 \"C:\\b.exe\""}},
+     "http://a.example/ did not answer; timestamped by http://b.example/",
+     true,
+     {{kFileA, kB}, {kFileB, kB}}},
+
+    {"one run, appended: /tp with the index of the click's signature, never sign /as again",
+     [](ProjectValues& v) {
+         v.oneRun = true;
+         v.sigPlace = SignaturePlacement::Appended;
+     },
+     {kA, kB},
+     {{kFileA, "SHA1*"}, {kFileB, ""}},
+     {{{3u}, {{kFileA, "SHA1* SHA256"}, {kFileB, "SHA256"}}},
+      {{0u, 0u}, {{kFileA, "SHA1* SHA256*"}, {kFileB, "SHA256*"}}}},
+     {{"sign /a /t \"http://a.example/\" /as /fd sha1 \"C:\\a.exe\" \"C:\\b.exe\""},
+      {"timestamp /t \"http://b.example/\" \"C:\\b.exe\"",
+       "timestamp /t \"http://b.example/\" /tp 1 \"C:\\a.exe\""}},
+     "http://a.example/ did not answer; timestamped by http://b.example/",
+     true,
+     {{kFileA, kB}, {kFileB, kB}}},
+
+    {"left as it was by a failed timestamp: the click's command again with the next service",
+     Rfc3161,
+     {kA, kB},
+     {{kFileA, ""}, {kFileB, "SHA256*"}},
+     {{{3u, 3u}, {}}, {{0u, 0u}, {{kFileA, "SHA256*"}, {kFileB, "SHA1*"}}}},
+     {{"sign /a /tr \"http://a.example/\" /td sha256 /fd sha1 \"C:\\a.exe\"",
+       "sign /a /tr \"http://a.example/\" /td sha256 /fd sha1 \"C:\\b.exe\""},
+      {"sign /a /tr \"http://b.example/\" /td sha256 /fd sha1 \"C:\\a.exe\"",
+       "sign /a /tr \"http://b.example/\" /td sha256 /fd sha1 \"C:\\b.exe\""}},
+     "http://a.example/ did not answer; timestamped by http://b.example/",
+     true,
+     {{kFileA, kB}, {kFileB, kB}}},
+
+    {"the list exhausted",
+     OneFile,
+     {kA, kB},
+     {{kFileA, ""}},
+     {{{3u}, {{kFileA, "SHA256"}}}, {{3u}, {}}},
+     {{"sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\""},
+      {"timestamp /t \"http://b.example/\" \"C:\\a.exe\""}},
+     "http://a.example/ and http://b.example/ did not answer; no other service in the Timestamp Servers list",
+     true,
+     {}},
+
+    {"an empty list",
+     OneFile,
+     {},
+     {{kFileA, ""}},
+     {{{3u}, {{kFileA, "SHA256"}}}},
+     {{"sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\""}},
+     "http://a.example/ did not answer; no other service in the Timestamp Servers list",
+     true,
+     {}},
+
+    {"the service used is not in the list: from its top, each once, in list order",
+     [](ProjectValues& v) {
+         OneFile(v);
+         v.timeStampLocation = u" http://other.example/ ";
+     },
+     {u"  ", kB, kC, u"HTTP://B.EXAMPLE/"},
+     {{kFileA, ""}},
+     {{{3u}, {{kFileA, "SHA256"}}}, {{3u}, {}}, {{0u}, {{kFileA, "SHA256*"}}}},
+     {{"sign /a /t \"http://other.example/\" /fd sha1 \"C:\\a.exe\""},
+      {"timestamp /t \"http://b.example/\" \"C:\\a.exe\""},
+      {"timestamp /t \"http://c.example/\" \"C:\\a.exe\""}},
+     "http://other.example/ and http://b.example/ did not answer; timestamped by http://c.example/",
+     true,
+     {{kFileA, kC}}},
+
+    {"from the middle of the list: after the one that failed, then from the top",
+     [](ProjectValues& v) {
+         OneFile(v);
+         v.timeStampLocation = kB;
+     },
+     {kA, kB, kC},
+     {{kFileA, ""}},
+     {{{3u}, {{kFileA, "SHA256"}}}, {{3u}, {}}, {{0u}, {{kFileA, "SHA256*"}}}},
+     {{"sign /a /t \"http://b.example/\" /fd sha1 \"C:\\a.exe\""},
+      {"timestamp /t \"http://c.example/\" \"C:\\a.exe\""},
+      {"timestamp /t \"http://a.example/\" \"C:\\a.exe\""}},
+     "http://b.example/ and http://c.example/ did not answer; timestamped by http://a.example/",
+     true,
+     {{kFileA, kA}}},
+
+    {"a wrong password: nothing is tried again",
+     {},
+     {kA, kB},
+     {{kFileA, ""}, {kFileB, "SHA1*"}},
+     {{{1u, 1u}, {}}},
+     {{"sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\"",
+       "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\b.exe\""}},
+     "1 file not signed by this run",
+     true,
+     {}},
+
+    {"one file timestamped, one left as it was by another failure, one changed after signing",
+     [](ProjectValues& v) { v.files.push_back(u"C:\\c.exe"); },
+     {kA, kB},
+     {{kFileA, ""}, {kFileB, ""}, {u"C:\\c.exe", ""}},
+     {{{0u, 1u, 3u}, {{kFileA, "SHA256*"}, {u"C:\\c.exe", "changed"}}}},
+     {{"sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\"",
+       "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\b.exe\"",
+       "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\c.exe\""}},
+     "",
+     true,
+     {{kFileA, kA}}},
+
+    {"the first service answers: nothing to show, each file once",
+     [](ProjectValues& v) { v.files.push_back(kFileA); },
+     {kA, kB},
+     {{kFileA, ""}, {kFileB, ""}},
+     {{{0u, 0u, 0u}, {{kFileA, "SHA256*"}, {kFileB, "SHA256*"}}}},
+     {{"sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\"",
+       "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\b.exe\"",
+       "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\""}},
+     "",
+     false,
+     {{kFileA, kA}, {kFileB, kA}}},
+
+    {"...but shown when the project checks signatures after signing",
+     [](ProjectValues& v) { v.checkSignatures = true; },
+     {kA, kB},
+     {{kFileA, ""}, {kFileB, ""}},
+     {{{0u, 0u}, {{kFileA, "SHA256*"}, {kFileB, "SHA256*"}}}},
+     {{"sign /a /t \"http://a.example/\" /fd sha1 \"C:\\a.exe\"",
+       "sign /a /t \"http://a.example/\" /fd sha1 \"C:\\b.exe\""}},
+     "",
+     true,
+     {{kFileA, kA}, {kFileB, kA}}},
+};
+
+class TimestampFallbackTest : public ::testing::TestWithParam<Case> {
+  protected:
+    TimestampFallbackTest() {
+        fs.files = {kBatch, kSignTool, kFileA, kFileB, u"C:\\c.exe"};
+        values.signToolLocation = kSignTool;
+        values.timeStampLocation = kA;
+        values.timestampFallback = true;
+        values.files = {kFileA, kFileB};
+        signing.OnRunsStarting(
+            [this](const ProjectValues& click) { return fallback.ClickStarting(click, servers); });
+        fallback.OnOutcome([this](const TimestampFallbackRuns::Outcome& told) { outcome = told; });
+    }
+
+    // SignTool's parameters of the command lines started since `from` (side by side), or of
+    // the chain handed over.
+    std::vector<std::string> Commands(size_t startedFrom, size_t chain) const {
+        const std::vector<Text>& lines =
+            values.oneRun ? processor.chains.at(chain)
+                          : std::vector<Text>(processor.started.begin() + static_cast<long>(startedFrom),
+                                              processor.started.end());
+        const size_t head = CommandProcessorLine(kBatch, u"\"" + kSignTool + u"\" ").size() - 1;
+        std::vector<std::string> commands;
+        for (const Text& line : lines)
+            commands.push_back(TextToUtf8(line.substr(head, line.size() - head - 1)));
+        return commands;
+    }
+
+    FakeFileSystem fs;
+    FakeCommandProcessor processor;
+    FakeClipboard clipboard;
+    FakeMessageBoxes boxes;
+    testing::FakeCertificateStore certificates;
+    FakeSignatureChecker checker;
+    testing::SignedPrograms programs{boxes, {kSignTool}};
+    SigningRun signing{fs, processor, clipboard, boxes, certificates, programs.trust};
+    TimestampFallbackRuns fallback{checker, signing};
+    ProjectValues values;
+    std::vector<Text> servers;
+    std::optional<TimestampFallbackRuns::Outcome> outcome;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+TEST_P(TimestampFallbackTest, TriesTheNextServicesAsTheFilesNeed) {
+    const Case& c = GetParam();
+    if (c.change) c.change(values);
+    servers = c.servers;
+    for (const auto& [file, words] : c.before) checker.answers[file] = Signatures(words);
+
+    ASSERT_TRUE(signing.Run(values));
+    // Every file was checked before anything started, each once.
+    EXPECT_EQ(checker.checked.size(), c.before.size());
+    ASSERT_EQ(c.attempts.size(), c.commands.size());
+    size_t startedFrom = 0;
+    for (size_t i = 0; i < c.attempts.size(); ++i) {
+        SCOPED_TRACE("attempt " + std::to_string(i + 1));
+        EXPECT_EQ(Commands(startedFrom, i), c.commands[i]);
+        ASSERT_EQ(processor.ends.size(), i + 1);
+        ASSERT_TRUE(processor.ends[i]);
+        EXPECT_FALSE(outcome) << "told before the runs ended";
+        for (const auto& [file, words] : c.attempts[i].after) checker.answers[file] = Signatures(words);
+        startedFrom = processor.started.size();
+        processor.ends[i](c.attempts[i].exitCodes);
+    }
+    EXPECT_EQ(processor.ends.size(), c.attempts.size()) << "an attempt too many";
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->files, values.files);
+    EXPECT_EQ(TextToUtf8(outcome->note), c.note);
+    EXPECT_EQ(outcome->show, c.show);
+    // The session remembers which service timestamped each file, as long as the file stays so.
+    for (const Text& file : {kFileA, kFileB}) {
+        const auto expected = c.stamps.find(file);
+        EXPECT_EQ(fallback.ServiceOf(file, checker.answers[file]),
+                  expected == c.stamps.end() ? Text() : expected->second)
+            << TextToUtf8(file);
+        EXPECT_EQ(fallback.ServiceOf(file, Signatures("SHA512*")), Text());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimestampFallbackTest, ::testing::ValuesIn(kCases));
+
+// Without the option, or without a service, nothing is checked and nothing waits for the runs.
+TEST(TimestampFallbackRunsTest, OnlyAClickWithTheOptionAndAServiceIsFollowed) {
+    FakeSignatureChecker checker;
+    FakeFileSystem fs;
+    FakeCommandProcessor processor;
+    FakeClipboard clipboard;
+    FakeMessageBoxes boxes;
+    testing::FakeCertificateStore certificates;
+    testing::SignedPrograms programs{boxes, {kSignTool}};
+    SigningRun signing(fs, processor, clipboard, boxes, certificates, programs.trust);
+    TimestampFallbackRuns fallback(checker, signing);
+    ProjectValues values;
+    values.files = {kFileA};
+    values.timeStampLocation = kA;
+    EXPECT_FALSE(fallback.ClickStarting(values, {kB}));
+    values.timestampFallback = true;
+    values.timeStampLocation = u" \t";
+    EXPECT_FALSE(fallback.ClickStarting(values, {kB}));
+    EXPECT_TRUE(checker.checked.empty());
+    values.timeStampLocation = kA;
+    EXPECT_TRUE(fallback.ClickStarting(values, {kB}));
+    EXPECT_EQ(checker.checked, std::vector<Text>{kFileA});
+}
+
+// An attempt that the checks of Sign Files refuse (a service in the list that cannot be
+// quoted) has shown why; the click ends with what it has.
+TEST(TimestampFallbackRunsTest, AnAttemptTheChecksRefuseEndsTheClick) {
+    FakeSignatureChecker checker;
+    FakeFileSystem fs;
+    fs.files = {kBatch, kSignTool, kFileA};
+    FakeCommandProcessor processor;
+    FakeClipboard clipboard;
+    FakeMessageBoxes boxes;
+    testing::FakeCertificateStore certificates;
+    testing::SignedPrograms programs{boxes, {kSignTool}};
+    SigningRun signing(fs, processor, clipboard, boxes, certificates, programs.trust);
+    TimestampFallbackRuns fallback(checker, signing);
+    std::optional<TimestampFallbackRuns::Outcome> outcome;
+    fallback.OnOutcome([&](const TimestampFallbackRuns::Outcome& told) { outcome = told; });
+    signing.OnRunsStarting([&](const ProjectValues& click) {
+        return fallback.ClickStarting(click, {kA, u"http://b.example/\"&calc", kC});
+    });
+    ProjectValues values;
+    values.signToolLocation = kSignTool;
+    values.files = {kFileA};
+    values.timeStampLocation = kA;
+    values.timestampFallback = true;
+    ASSERT_TRUE(signing.Run(values));
+    checker.answers[kFileA] = Signatures("SHA256");
+    processor.ends[0]({3u});
+    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBoxes::Shown>{
+                               {FakeMessageBoxes::Shown::Error,
+                                u"Double quotes are not allowed in the Timestamp Service URL"}}));
+    EXPECT_EQ(processor.ends.size(), 1u);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->show);
+    EXPECT_EQ(TextToUtf8(outcome->note), "http://a.example/ did not answer");
+}
+
+}  // namespace
+}  // namespace vellumor
