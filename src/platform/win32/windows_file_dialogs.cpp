@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shobjidl.h>
 
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
@@ -36,7 +37,8 @@ WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogS
     Outcome outcome;
     ComPtr<IFileDialog> dialog;
     const CLSID& classId = setup.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog;
-    if (FAILED(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
+    if (!EnterComApartment() ||
+        FAILED(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
         return outcome;
     }
 

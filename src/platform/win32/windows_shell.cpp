@@ -4,11 +4,15 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/wide.h"
 
 namespace vellumor::win32 {
 
 bool WindowsShell::Open(const Text& file, const Text& parameters) {
+    // The shell may hand the request to an extension that it reaches through COM. Without
+    // COM, ShellExecute still opens what needs none.
+    EnterComApartment();
     // No working folder: a started batch file inherits the program's current folder.
     HINSTANCE result = ShellExecuteW(nullptr, L"open", Wide(file),
                                      parameters.empty() ? nullptr : Wide(parameters), nullptr, SW_SHOWNORMAL);
