@@ -23,7 +23,7 @@ bool Application::Create() {
     dialogs_.SetOwner(main);
     aboutForm_.Create(instance_, main, shell_);
     tsForm_.Create(instance_, main);
-    certificateForm_.Create(instance_, main, certificates_, dialogs_, boxes_);
+    certificateForm_.Prepare(instance_, main, certificates_, dialogs_, boxes_);
     return true;
 }
 
