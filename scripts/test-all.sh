@@ -6,6 +6,10 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# Every Windows-side test program runs in a copy of one Wine prefix booted once: boot it now,
+# while the builds run, rather than when the first test program waits for it.
+scripts/wine-prefix.sh >/dev/null 2>&1 &
+
 failed=()
 run_preset() {
     local preset=$1

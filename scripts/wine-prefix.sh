@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Creates a fresh Wine prefix at $1, copied from a pristine template that is booted once
-# and kept under ${VELLUMOR_WINE_CACHE:-/tmp/vellumor-wine-template}.
+# and kept under ${VELLUMOR_WINE_CACHE:-/tmp/vellumor-wine-template}. Without $1 it only
+# makes sure that the template exists (scripts/test-all.sh boots it while it builds).
 set -u
-target=$1
+target=${1:-}
+here=$(cd "$(dirname "$0")" && pwd)
 cache=${VELLUMOR_WINE_CACHE:-${TMPDIR:-/tmp}/vellumor-wine-template}
 template=$cache/prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -16,12 +18,20 @@ mkdir -p "$cache"
     flock 9
     if [ ! -f "$template/$ready" ]; then
         rm -rf "$template"
+        # Booting shows windows: without a display, on a virtual one of its own.
+        xvfb_pid=""
+        if [ -z "${DISPLAY:-}" ]; then
+            # shellcheck source=/dev/null
+            . "$here/start-xvfb.sh"
+            xvfb_pid=$VELLUMOR_XVFB_PID
+        fi
         WINEPREFIX=$template wineboot -i >/dev/null 2>&1
         # Without a window manager (Xvfb) Wine waits about 2 s for one to answer each time a
         # top-level window is hidden or destroyed; unmanaged windows skip that wait.
         WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' \
             /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
         WINEPREFIX=$template wineserver -w
+        [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1
         if ! grep -q '"Managed"="N"' "$template/user.reg"; then
             echo "wine-prefix.sh: could not set Managed=N in the template prefix" >&2
             exit 1
@@ -29,5 +39,6 @@ mkdir -p "$cache"
         touch "$template/$ready"
     fi
 ) 9>"$cache/lock" || exit 1
+[ -n "$target" ] || exit 0
 cp -a "$template" "$target"
 rm -f "$target/$ready"
