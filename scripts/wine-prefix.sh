@@ -16,6 +16,12 @@ ready=.vellumor-ready-2
 mkdir -p "$cache"
 (
     flock 9
+    # Copies link Wine's own program files to the template's (below), which a prefix update
+    # would rewrite in place: a template of another Wine version is booted afresh instead.
+    version=$(wine --version 2>/dev/null)
+    if [ -f "$template/$ready" ] && [ -f "$cache/wine-version" ] && [ "$(cat "$cache/wine-version")" != "$version" ]; then
+        rm -f "$template/$ready"
+    fi
     if [ ! -f "$template/$ready" ]; then
         rm -rf "$template"
         # Booting shows windows: without a display, on a virtual one of its own.
@@ -38,7 +44,19 @@ mkdir -p "$cache"
         fi
         touch "$template/$ready"
     fi
+    echo "$version" >"$cache/wine-version"
 ) 9>"$cache/lock" || exit 1
 [ -n "$target" ] || exit 0
-cp -a "$template" "$target"
+# Wine's own program files (system32 and winsxs, about 670 MB) are only ever read: they are
+# linked, not copied (unless the target is on another file system), which makes a copy a
+# tenth of a second instead of seconds of writing. Everything else (the registry, the users'
+# folders...) is copied.
+windows=drive_c/windows
+mkdir -p "$target"
+(cd "$template" && tar -cf - --exclude="./$windows/system32" --exclude="./$windows/winsxs" .) |
+    (cd "$target" && tar -xf -) || exit 1
+for folder in system32 winsxs; do
+    cp -al "$template/$windows/$folder" "$target/$windows/" 2>/dev/null ||
+        cp -a "$template/$windows/$folder" "$target/$windows/" || exit 1
+done
 rm -f "$target/$ready"
