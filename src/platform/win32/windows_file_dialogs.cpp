@@ -24,7 +24,10 @@ std::optional<std::vector<Text>> WindowsFileDialogs::Show(FileDialogKind kind, c
                                                           const Text& fileName) {
     FileDialogSetup setup = DialogSetup(kind);
     UINT& filterIndex = filterIndex_.at(static_cast<size_t>(kind));
-    if (style_ == Style::ItemDialog) {
+    // Both kinds show the shell's folders, which the shell reaches through COM; the item
+    // dialog is a COM object itself.
+    const bool com = EnterComApartment();
+    if (style_ == Style::ItemDialog && com) {
         Outcome outcome = ShowItemDialog(setup, filterIndex, initialFolder, fileName);
         if (outcome.shown) return outcome.paths;
     }
@@ -37,8 +40,7 @@ WindowsFileDialogs::Outcome WindowsFileDialogs::ShowItemDialog(const FileDialogS
     Outcome outcome;
     ComPtr<IFileDialog> dialog;
     const CLSID& classId = setup.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog;
-    if (!EnterComApartment() ||
-        FAILED(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
+    if (FAILED(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
         return outcome;
     }
 
