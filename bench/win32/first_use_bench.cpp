@@ -1,9 +1,10 @@
 // What the things Vellumor no longer prepares at start-up cost when they are first used: the
-// PFX field's Browse (the file dialog, COM and the shell) and Options > Certificate... (the
-// dialog itself and the certificate stores), each against its later uses in the same
-// process. Every round starts a fresh Vellumor.exe per action and opens that action's
-// window three times; a time runs from the click until the window is on screen and its
-// thread answers. Usage: first_use_bench <Vellumor.exe> [rounds, default 11]
+// PFX field's Browse (the file dialog, COM and the shell), Options > Certificate... (the
+// dialog itself and the certificate stores), Help > About... and the timestamp list's Edit
+// List (their dialogs), each against its later uses in the same process. Every round starts a
+// fresh Vellumor.exe per action and opens that action's window three times; a time runs from
+// the click until the window is on screen and its thread answers.
+// Usage: first_use_bench <Vellumor.exe> [rounds, default 11]
 
 // <windows.h> goes first: the other system headers need its types.
 // clang-format off
@@ -77,11 +78,14 @@ struct Action {
     const wchar_t* windowClass;  // of the window the action opens
     WPARAM command;              // the WM_COMMAND the main window is sent
     bool fromButton;             // a button's click (its handle goes with it) or a menu item
+    int closeButton;             // the button that closes the window again
 };
 
 constexpr Action kActions[] = {
-    {L"Browse (PFX file)", L"#32770", MAKEWPARAM(ids::PFXBtn, BN_CLICKED), true},
-    {L"Certificate...", ids::kCertificateFormClass, MAKEWPARAM(ids::Certificate1, 0), false},
+    {L"Browse (PFX file)", L"#32770", MAKEWPARAM(ids::PFXBtn, BN_CLICKED), true, IDCANCEL},
+    {L"Certificate...", ids::kCertificateFormClass, MAKEWPARAM(ids::Certificate1, 0), false, IDCANCEL},
+    {L"About...", ids::kAboutFormClass, MAKEWPARAM(ids::About1, 0), false, IDOK},
+    {L"Edit List", ids::kTSFormClass, MAKEWPARAM(ids::TSBtn, BN_CLICKED), true, IDCANCEL},
 };
 
 // One fresh process: the action's window opened kOpenings times; the times in order.
@@ -116,9 +120,9 @@ bool MeasureAction(const std::wstring& program, const Action& action, std::vecto
                           kLimitMs);
             break;
         }
-        // Cancel, as a click on the dialog's Cancel button would.
-        PostMessageW(opened, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(opened, IDCANCEL)));
+        // Closed as a click on its Cancel (or the About box's Ok) button would.
+        PostMessageW(opened, WM_COMMAND, MAKEWPARAM(action.closeButton, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(opened, action.closeButton)));
         double closing = Now();
         while (IsWindow(opened) && IsWindowVisible(opened) && Now() - closing < kLimitMs) Sleep(1);
         ok = Answers(main);

@@ -1,11 +1,14 @@
-// Start-up of two window programs, measured alternately, each start in a fresh process: from
-// CreateProcess until the main window shows its final caption, which both programs set only
-// after all their start-up work (the messages they post to themselves included), then the
-// memory the process holds once it has settled. Usage:
-//     startup_bench <program A> <program B> [rounds, default 21] [final caption]
-// The caption defaults to the one Vellumor shows for an untitled project. Each program is
-// closed with WM_CLOSE after its measurement (Vellumor then writes its settings and, with
-// nothing modified, ends).
+// Start-up of window programs against a yardstick, measured in rounds that start each program
+// once (in an order that turns each round), each start a fresh process: from CreateProcess
+// until the main window shows its final caption, which the programs set only after all their
+// start-up work (the messages they post to themselves included), then the memory the process
+// holds once it has settled. Usage:
+//     startup_bench [--rounds=N] [--caption=TEXT] <yardstick> <program>...
+// 21 rounds by default; the caption defaults to the one Vellumor shows for an untitled
+// project. Each program is closed with WM_CLOSE after its measurement (Vellumor then writes
+// its settings and, with nothing modified, ends). Every program is reported against the
+// yardstick: the ratio of the medians, and the ratio within each round (both programs met the
+// same load then), as median and quartiles.
 
 // <windows.h> goes first: the other system headers need its types.
 // clang-format off
@@ -122,53 +125,79 @@ double Milliseconds(const Sample& s) { return s.milliseconds; }
 double PagefileMiB(const Sample& s) { return static_cast<double>(s.pagefileBytes) / (1024.0 * 1024.0); }
 double WorkingSetMiB(const Sample& s) { return static_cast<double>(s.workingSetBytes) / (1024.0 * 1024.0); }
 
-void Report(const wchar_t* name, const std::vector<Sample>& samples) {
-    std::wprintf(L"%-10ls samples (ms, in order):", name);
+std::wstring FileNameOf(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+void Report(const std::wstring& name, const std::vector<Sample>& samples) {
+    std::wprintf(L"%ls samples (ms, in order):", name.c_str());
     for (const Sample& s : samples) std::wprintf(L" %.0f", s.milliseconds);
     std::wprintf(L"\n");
     std::vector<double> times = Values(samples, Milliseconds);
     std::wprintf(
-        L"%-10ls start-up median %6.1f ms  quartiles %6.1f .. %6.1f  min %6.1f  max %6.1f | "
+        L"%-26ls start-up median %6.1f ms  quartiles %6.1f .. %6.1f  min %6.1f  max %6.1f | "
         L"pagefile %5.2f MiB  working set %5.2f MiB (medians)\n",
-        name, Quantile(times, 0.5), Quantile(times, 0.25), Quantile(times, 0.75), Quantile(times, 0),
+        name.c_str(), Quantile(times, 0.5), Quantile(times, 0.25), Quantile(times, 0.75), Quantile(times, 0),
         Quantile(times, 1), Quantile(Values(samples, PagefileMiB), 0.5),
         Quantile(Values(samples, WorkingSetMiB), 0.5));
+}
+
+void ReportAgainst(const std::wstring& name, const std::vector<Sample>& samples,
+                   const std::vector<Sample>& yardstick) {
+    std::vector<double> roundRatios;
+    for (size_t round = 0; round < samples.size(); ++round)
+        roundRatios.push_back(samples[round].milliseconds / yardstick[round].milliseconds);
+    const double timeRatio =
+        Quantile(Values(samples, Milliseconds), 0.5) / Quantile(Values(yardstick, Milliseconds), 0.5);
+    const double memoryRatio =
+        Quantile(Values(samples, PagefileMiB), 0.5) / Quantile(Values(yardstick, PagefileMiB), 0.5);
+    std::wprintf(
+        L"%ls / yardstick: start-up %.2f (medians; per round: median %.2f, quartiles %.2f .. %.2f), "
+        L"memory (pagefile) %.2f\n",
+        name.c_str(), timeRatio, Quantile(roundRatios, 0.5), Quantile(roundRatios, 0.25),
+        Quantile(roundRatios, 0.75), memoryRatio);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) {
-        std::fwprintf(stderr, L"usage: startup_bench <program A> <program B> [rounds] [final caption]\n");
+    int rounds = 21;
+    std::wstring caption = L"Vellumor " VELLUMOR_VERSION_TEXT L" - Untitled";
+    std::vector<std::wstring> programs;  // the yardstick first
+    for (int i = 1; i < argc; ++i) {
+        std::wstring argument = argv[i];
+        if (argument.rfind(L"--rounds=", 0) == 0) {
+            rounds = std::max(1, _wtoi(argument.c_str() + 9));
+        } else if (argument.rfind(L"--caption=", 0) == 0) {
+            caption = argument.substr(10);
+        } else {
+            programs.push_back(argument);
+        }
+    }
+    if (programs.size() < 2) {
+        std::fwprintf(stderr,
+                      L"usage: startup_bench [--rounds=N] [--caption=TEXT] <yardstick> <program>...\n");
         return 2;
     }
-    int rounds = argc > 3 ? std::max(1, _wtoi(argv[3])) : 21;
-    std::wstring caption = argc > 4 ? argv[4] : L"Vellumor " VELLUMOR_VERSION_TEXT L" - Untitled";
-    std::vector<Sample> first;
-    std::vector<Sample> second;
     // One warm-up each: the first start of a program in a fresh prefix loads everything
     // from disk.
     Sample warmUp;
-    Measure(argv[1], caption, warmUp);
-    Measure(argv[2], caption, warmUp);
-    std::vector<double> roundRatios;
+    for (const std::wstring& program : programs) Measure(program, caption, warmUp);
+    std::vector<std::vector<Sample>> samples(programs.size());
     for (int round = 0; round < rounds; ++round) {
-        Sample a, b;
-        if (!Measure(argv[1], caption, a) || !Measure(argv[2], caption, b)) return 1;
-        first.push_back(a);
-        second.push_back(b);
-        roundRatios.push_back(a.milliseconds / b.milliseconds);
+        for (size_t step = 0; step < programs.size(); ++step) {
+            const size_t which = (static_cast<size_t>(round) + step) % programs.size();
+            Sample sample;
+            if (!Measure(programs[which], caption, sample)) return 1;
+            samples[which].push_back(sample);
+        }
     }
-    Report(L"program A", first);
-    Report(L"program B", second);
-    const double timeRatio =
-        Quantile(Values(first, Milliseconds), 0.5) / Quantile(Values(second, Milliseconds), 0.5);
-    const double memoryRatio =
-        Quantile(Values(first, PagefileMiB), 0.5) / Quantile(Values(second, PagefileMiB), 0.5);
-    std::wprintf(
-        L"A / B over %d alternating rounds: start-up %.2f (medians; per round: median %.2f, "
-        L"quartiles %.2f .. %.2f), memory (pagefile) %.2f\n",
-        rounds, timeRatio, Quantile(roundRatios, 0.5), Quantile(roundRatios, 0.25),
-        Quantile(roundRatios, 0.75), memoryRatio);
+    std::wprintf(L"%d rounds, each program started once per round\n", rounds);
+    for (size_t i = 0; i < programs.size(); ++i) {
+        Report(FileNameOf(programs[i]) + (i == 0 ? L" (yardstick)" : L""), samples[i]);
+    }
+    for (size_t i = 1; i < programs.size(); ++i)
+        ReportAgainst(FileNameOf(programs[i]), samples[i], samples[0]);
     return 0;
 }
