@@ -21,8 +21,8 @@ bool Application::Create() {
     HWND main = mainForm_.window();
     boxes_.SetOwner(main);
     dialogs_.SetOwner(main);
-    aboutForm_.Create(instance_, main, shell_);
-    tsForm_.Create(instance_, main);
+    aboutForm_.Prepare(instance_, main, shell_);
+    tsForm_.Prepare(instance_, main);
     certificateForm_.Prepare(instance_, main, certificates_, dialogs_, boxes_);
     return true;
 }

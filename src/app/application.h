@@ -1,7 +1,7 @@
 #pragma once
 // The application: every service of the program, its windows and the message loop. The
-// main window is made first, then the About box and the Timestamp Servers dialog; the
-// Certificate dialog is made at its first showing. All of them live until the process ends.
+// main window is made at start-up; the About box and the Timestamp Servers and Certificate
+// dialogs are made at their first showing. All of them live until the process ends.
 
 #include <windows.h>
 
@@ -41,8 +41,8 @@ class Application {
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Creates the main window hidden and the dialogs made at start-up; false when the main
-    // window could not be made.
+    // Creates the main window hidden and prepares the dialogs; false when the main window
+    // could not be made.
     bool Create();
     // Shows the main window at the centre of the screen and runs the message loop until the
     // main window has closed. Returns the process's exit code.

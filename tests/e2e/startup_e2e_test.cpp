@@ -70,7 +70,9 @@ TEST_F(StartupTest, WhatOnlyALaterActionNeedsWaitsForIt) {
     app.WaitForCaption(kBase + L" - Untitled");
     // SignTool's own choice is named without asking the certificate store.
     EXPECT_EQ(app.CueText(ids::PFXLocation), L"Let SignTool choose the certificate");
-    EXPECT_EQ(FindWindowW(ids::kCertificateFormClass, nullptr), nullptr);
+    for (const wchar_t* dialog : {ids::kCertificateFormClass, ids::kAboutFormClass, ids::kTSFormClass}) {
+        EXPECT_EQ(FindWindowW(dialog, nullptr), nullptr) << ToUtf8(dialog);
+    }
     for (const wchar_t* module : {L"crypt32.dll", L"cryptui.dll", L"comdlg32.dll", L"shell32.dll"}) {
         EXPECT_FALSE(HasLoaded(app, module)) << ToUtf8(module);
     }
