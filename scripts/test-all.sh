@@ -6,25 +6,41 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# The Windows-side tests run in copies of one Wine prefix booted once: boot it now, while the
+# builds run, rather than when the first of them waits for it.
+scripts/wine-prefix.sh >/dev/null 2>&1 &
+
+held=$(mktemp -d)
+trap 'rm -rf "$held"' EXIT
+
 failed=()
-run_preset() {
-    local preset=$1
-    echo "=== $preset ==="
-    if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" &&
-        ctest --preset "$preset"; then
-        return 0
-    fi
-    failed+=("$preset")
-}
+build_preset() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1"; }
+run_preset() { build_preset "$1" && ctest --preset "$1"; }
 
 echo "=== format ==="
 scripts/check-format.sh || failed+=("format")
-run_preset linux
-run_preset fuzz
 
-# Every Windows-side test program gets a Wine prefix and a virtual display of its own.
-run_preset win64
-run_preset win32
+# The Windows-side tests spend their time waiting (for Wine, for windows, for the programs
+# they start) far more than computing: while they run, the other presets are built and
+# tested one after another beside them, their output held back and shown once they are done.
+# The tests of every Windows-side test file get a Wine prefix and a virtual display of their
+# own.
+echo "=== win64 ==="
+win64_built=true
+build_preset win64 || win64_built=false
+(
+    for preset in linux fuzz win32; do
+        if ! run_preset "$preset" >"$held/$preset.log" 2>&1; then touch "$held/$preset.failed"; fi
+    done
+) &
+others=$!
+if ! $win64_built || ! ctest --preset win64; then failed+=("win64"); fi
+wait "$others"
+for preset in linux fuzz win32; do
+    echo "=== $preset ==="
+    cat "$held/$preset.log"
+    if [ -e "$held/$preset.failed" ]; then failed+=("$preset"); fi
+done
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "FAILED presets: ${failed[*]}"

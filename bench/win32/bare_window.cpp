@@ -1,16 +1,30 @@
 // The yardstick for Vellumor's start-up: a window of the same size (client area 603 x 524
-// under a menu bar) and nothing else, built with the same toolchain and runtime.
+// under a menu bar) and nothing else, built with the same toolchain and runtime. Like the
+// programs it is measured against, it shows its final caption from a message it posts to
+// itself, so that the start-up bench waits for the same thing in all of them.
 
 #include <windows.h>
 
+#include "version.h"
+
 namespace {
 
+constexpr UINT kStartup = WM_USER + 1;
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
+    switch (message) {
+        case WM_CREATE:
+            PostMessageW(window, kStartup, 0, 0);
+            return 0;
+        case kStartup:
+            SetWindowTextW(window, L"Vellumor " VELLUMOR_VERSION_TEXT L" - Untitled");
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
     }
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace

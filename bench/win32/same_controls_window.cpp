@@ -172,13 +172,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     if (dpi == 0) dpi = 96;
     HMENU menu = CreateMenu();
     HMENU file = CreatePopupMenu();
+    HMENU options = CreatePopupMenu();
     HMENU help = CreatePopupMenu();
     const wchar_t* fileItems[] = {L"&New", L"&Open...", L"&Save", L"Save &as...", L"E&xit"};
     const int fileIds[] = {ids::New1, ids::Open1, ids::Save1, ids::Saveas1, ids::Exit1};
     for (size_t i = 0; i < std::size(fileItems); ++i) AppendMenuW(file, MF_STRING, fileIds[i], fileItems[i]);
+    AppendMenuW(options, MF_STRING, ids::Certificate1, L"&Certificate...");
+    AppendMenuW(options, MF_STRING, ids::OneRun1, L"Sign All Files in One &Run");
     AppendMenuW(help, MF_STRING, ids::WebsiteFAQ1, L"&Web site FAQ...");
     AppendMenuW(help, MF_STRING, ids::About1, L"&About...");
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(options), L"&Options");
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"&Help");
 
     RECT outer{0, 0, Scale(kDesignedClient.width), Scale(kDesignedClient.height)};

@@ -21,9 +21,9 @@ bool Application::Create() {
     HWND main = mainForm_.window();
     boxes_.SetOwner(main);
     dialogs_.SetOwner(main);
-    aboutForm_.Create(instance_, main, shell_);
-    tsForm_.Create(instance_, main);
-    certificateForm_.Create(instance_, main, certificates_, dialogs_, boxes_);
+    aboutForm_.Prepare(instance_, main, shell_);
+    tsForm_.Prepare(instance_, main);
+    certificateForm_.Prepare(instance_, main, certificates_, dialogs_, boxes_);
     signaturesForm_.Setup(instance_, main, signatureChecker_, clipboard_, boxes_);
     // The files of a run that has ended are checked when the project asks for it.
     signing_.OnRunsEnded([this](const ProjectValues& values) { signaturesForm_.CheckFiles(values.files); });

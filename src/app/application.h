@@ -1,8 +1,7 @@
 #pragma once
 // The application: every service of the program, its windows and the message loop. The
-// main window is made first, then the About box, the Timestamp Servers dialog and the
-// Certificate dialog; all of them live until the process ends. The Signatures window is made
-// the first time it is asked for.
+// main window is made at start-up; the About box, the Timestamp Servers, Certificate and
+// Signatures windows are made at their first showing. All of them live until the process ends.
 
 #include <windows.h>
 
@@ -46,7 +45,8 @@ class Application {
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Creates the three windows, the main one hidden; false when it could not be made.
+    // Creates the main window hidden and prepares the dialogs; false when the main window
+    // could not be made.
     bool Create();
     // Shows the main window at the centre of the screen and runs the message loop until the
     // main window has closed. Returns the process's exit code.

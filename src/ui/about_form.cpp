@@ -23,8 +23,20 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 }  // namespace
 
-void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
+void TAboutForm::Prepare(HINSTANCE instance, HWND owner, Shell& shell) {
+    instance_ = instance;
+    owner_ = owner;
     shell_ = &shell;
+}
+
+void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
+    Prepare(instance, owner, shell);
+    CreateWindowNow();
+}
+
+bool TAboutForm::CreateWindowNow() {
+    if (window()) return true;
+    if (!shell_) return false;
     host_ = MakerHost();
     // Each label is centred in a box of its own; the web label can be clicked.
     controls_ = {{
@@ -40,17 +52,19 @@ void TAboutForm::Create(HINSTANCE instance, HWND owner, Shell& shell) {
         {IDOK, ControlKind::DefaultButton, L"Ok", {113, 168, 137, 25}},
     }};
     // A caption without the system menu has no caption buttons.
-    CreateDialogWindow(instance, owner,
-                       {.className = ids::kAboutFormClass,
-                        .caption = L"About",
-                        .style = WS_POPUP | WS_CAPTION,
-                        .exStyle = WS_EX_DLGMODALFRAME,
-                        .client = {363, 208},
-                        .fonts = kFonts,
-                        .controls = controls_});
+    return CreateDialogWindow(instance_, owner_,
+                              {.className = ids::kAboutFormClass,
+                               .caption = L"About",
+                               .style = WS_POPUP | WS_CAPTION,
+                               .exStyle = WS_EX_DLGMODALFRAME,
+                               .client = {363, 208},
+                               .fonts = kFonts,
+                               .controls = controls_});
 }
 
-void TAboutForm::ShowModal() { RunModal(IDOK); }
+void TAboutForm::ShowModal() {
+    if (CreateWindowNow()) RunModal(IDOK);
+}
 
 void TAboutForm::Label4Click() {
     // Nothing is reported when no browser starts.

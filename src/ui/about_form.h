@@ -1,6 +1,6 @@
 #pragma once
-// The About box. Created hidden at start-up and reused, so that it keeps its position
-// between showings.
+// The About box. Created hidden at its first showing, not at start-up (most runs never show
+// it), and reused, so that it keeps its position between showings.
 
 #include <windows.h>
 
@@ -17,12 +17,17 @@ class TAboutForm : private FixedDialog {
   public:
     TAboutForm() = default;
 
+    // Keeps what the box needs to be made at its first showing; the shell must outlive it.
+    void Prepare(HINSTANCE instance, HWND owner, Shell& shell);
+    // Prepares the box and creates it hidden now.
     void Create(HINSTANCE instance, HWND owner, Shell& shell);
+    // Shows the box modally, created first if it has not been.
     void ShowModal();
 
     using FixedDialog::window;
 
   private:
+    bool CreateWindowNow();
     void Label4Click();
     void OkBtnClick();
 
@@ -31,6 +36,8 @@ class TAboutForm : private FixedDialog {
     void OnClose() override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
+    HINSTANCE instance_ = nullptr;
+    HWND owner_ = nullptr;
     Shell* shell_ = nullptr;
     // The maker's host, shown by the web label: the table points into it.
     Text host_;

@@ -59,21 +59,33 @@ DWORD ExtraStyle(const ControlEntry& entry) {
 
 }  // namespace
 
-void TCertificateForm::Create(HINSTANCE instance, HWND owner, CertificateStore& store, FileDialogs& dialogs,
-                              MessageBoxes& boxes) {
+void TCertificateForm::Prepare(HINSTANCE instance, HWND owner, CertificateStore& store, FileDialogs& dialogs,
+                               MessageBoxes& boxes) {
+    instance_ = instance;
+    owner_ = owner;
     store_ = &store;
     dialogs_ = &dialogs;
     boxes_ = &boxes;
-    if (!CreateDialogWindow(instance, owner,
-                            {.className = ids::kCertificateFormClass,
-                             .caption = L"Certificate",
-                             .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                             .exStyle = WS_EX_DLGMODALFRAME,
-                             .client = {560, 412},
-                             .fonts = kFonts,
-                             .controls = kControls,
-                             .extraStyle = &ExtraStyle})) {
-        return;
+}
+
+void TCertificateForm::Create(HINSTANCE instance, HWND owner, CertificateStore& store, FileDialogs& dialogs,
+                              MessageBoxes& boxes) {
+    Prepare(instance, owner, store, dialogs, boxes);
+    CreateWindowNow();
+}
+
+bool TCertificateForm::CreateWindowNow() {
+    if (window()) return true;
+    if (!store_ || !CreateDialogWindow(instance_, owner_,
+                                       {.className = ids::kCertificateFormClass,
+                                        .caption = L"Certificate",
+                                        .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                        .exStyle = WS_EX_DLGMODALFRAME,
+                                        .client = {560, 412},
+                                        .fonts = kFonts,
+                                        .controls = kControls,
+                                        .extraStyle = &ExtraStyle})) {
+        return false;
     }
 
     HWND list = Control(ids::CertList);
@@ -82,11 +94,12 @@ void TCertificateForm::Create(HINSTANCE instance, HWND owner, CertificateStore& 
     for (size_t column = 0; column < kCertificateColumnCount; ++column)
         widths[column] = Scale(kColumnWidths[column]);
     InsertListColumns(list, CertificateColumnTitles(), widths);
+    return true;
 }
 
 bool TCertificateForm::ChooseCertificate(CertificateChoice& choice) {
     // A second request while the dialog is up must not refill what is being chosen.
-    if (!window() || showing()) return false;
+    if (showing() || !CreateWindowNow()) return false;
     // The stores are read afresh every time: a token may have been plugged in meanwhile.
     shown_ = store_->List();
     filling_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // The "Certificate" dialog: which certificate SignTool signs with when the main window
-// names no PFX file. Created hidden at start-up and reused, so that it keeps its position
-// between showings.
+// names no PFX file. Created hidden at its first showing, not at start-up (most runs never
+// open it), and reused, so that it keeps its position between showings.
 
 #include <windows.h>
 
@@ -19,17 +19,22 @@ class TCertificateForm : private FixedDialog {
   public:
     TCertificateForm() = default;
 
-    // Creates the hidden dialog owned by the main window; the services must outlive it.
+    // Keeps what the dialog needs to be made at its first showing; the services must
+    // outlive it.
+    void Prepare(HINSTANCE instance, HWND owner, CertificateStore& store, FileDialogs& dialogs,
+                 MessageBoxes& boxes);
+    // Prepares the dialog and creates it hidden now.
     void Create(HINSTANCE instance, HWND owner, CertificateStore& store, FileDialogs& dialogs,
                 MessageBoxes& boxes);
-    // Shows the dialog modally filled with the choice and the certificates in the stores
-    // now. Ok replaces the choice and returns whether it changed; Cancel, Escape or close
-    // leave it and return false.
+    // Shows the dialog modally (created first if it has not been) filled with the choice and
+    // the certificates in the stores now. Ok replaces the choice and returns whether it changed; Cancel,
+    // Escape or close leave it and return false.
     bool ChooseCertificate(CertificateChoice& choice);
 
     using FixedDialog::window;
 
   private:
+    bool CreateWindowNow();
     void OkBtnClick();
     void CancelBtnClick();
     void ViewBtnClick();
@@ -52,6 +57,8 @@ class TCertificateForm : private FixedDialog {
     void CheckOption(CertificateKind kind);
     CertificateKind CheckedOption() const;
 
+    HINSTANCE instance_ = nullptr;
+    HWND owner_ = nullptr;
     CertificateStore* store_ = nullptr;
     FileDialogs* dialogs_ = nullptr;
     MessageBoxes* boxes_ = nullptr;

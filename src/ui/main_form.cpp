@@ -522,6 +522,9 @@ void TMainForm::FormCreate() {
     SetWindowLongPtrW(window(), GWL_EXSTYLE, GetWindowLongPtrW(window(), GWL_EXSTYLE) | WS_EX_COMPOSITED);
     services_->state.SetBaseCaption(WindowText(window()));
     services_->state.SetProjectFile(Text());
+    // The empty PFX field names the certificate used instead from the first frame on; the
+    // default choice names it without opening the certificate store.
+    ShowCertificateCue();
     PostMessageW(window(), WM_STARTUP, 0, 0);
 }
 

@@ -18,24 +18,37 @@ constexpr ControlEntry kControls[] = {
 
 }  // namespace
 
+void TTSForm::Prepare(HINSTANCE instance, HWND owner) {
+    instance_ = instance;
+    owner_ = owner;
+    prepared_ = true;
+}
+
 void TTSForm::Create(HINSTANCE instance, HWND owner) {
-    if (!CreateDialogWindow(instance, owner,
-                            {.className = ids::kTSFormClass,
-                             .caption = L"Timestamp Servers",
-                             .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                             .exStyle = WS_EX_DLGMODALFRAME,
-                             .client = {577, 310},
-                             .fonts = kFonts,
-                             .controls = kControls})) {
-        return;
+    Prepare(instance, owner);
+    CreateWindowNow();
+}
+
+bool TTSForm::CreateWindowNow() {
+    if (window()) return true;
+    if (!prepared_ || !CreateDialogWindow(instance_, owner_,
+                                          {.className = ids::kTSFormClass,
+                                           .caption = L"Timestamp Servers",
+                                           .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                           .exStyle = WS_EX_DLGMODALFRAME,
+                                           .client = {577, 310},
+                                           .fonts = kFonts,
+                                           .controls = kControls})) {
+        return false;
     }
     // A long list must not be cut at the edit control's default limit.
     SendMessageW(Control(ids::TSList), EM_SETLIMITTEXT, 0, 0);
+    return true;
 }
 
 bool TTSForm::EditServerList(std::vector<Text>& servers) {
     // A second request while the dialog is up must not refill the text being edited.
-    if (!window() || showing()) return false;
+    if (showing() || !CreateWindowNow()) return false;
     SetControlText(ids::TSList, ServerListEditText(servers));
     if (RunModal(ids::TSList) != IDOK) return false;
     servers = ServerListFromEditText(ControlText(ids::TSList));

@@ -4,9 +4,14 @@
 # uninstalls it again.
 set(VELLUMOR_TEST_INSTALLER_DIR ${CMAKE_BINARY_DIR}/packages/installer-test)
 set(VELLUMOR_TEST_INSTALLER ${VELLUMOR_TEST_INSTALLER_DIR}/Vellumor-${PROJECT_VERSION}-win64-setup.exe)
+# Compressed with zlib instead of the release's LZMA: the debug build's exe is ten times the
+# release one, and LZMA took most of this test's time. The script is the same; makensis is
+# told before it reads the script's own SetCompressor, which it then passes over.
+set(VELLUMOR_TEST_NSIS_ARGUMENTS [[-WX "-X!pragma warning disable 8020" "-XSetCompressor /FINAL zlib"]])
 add_test(NAME installer.build_amd64
-    COMMAND sh -c "rm -rf \"$1\" && exec \"$2\" -G NSIS --config \"$3\" -B \"$1\""
-        sh ${VELLUMOR_TEST_INSTALLER_DIR} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
+    COMMAND sh -c "rm -rf \"$1\" && exec \"$2\" -G NSIS --config \"$3\" -B \"$1\" -D \"CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS=$4\""
+        sh ${VELLUMOR_TEST_INSTALLER_DIR} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+        ${VELLUMOR_TEST_NSIS_ARGUMENTS})
 # CPack first brings the build up to date (its preinstall step), as it does for the release.
 set_tests_properties(installer.build_amd64 PROPERTIES FIXTURES_SETUP installer_amd64 TIMEOUT 900)
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "driver/driver.h"
 #include "ui/control_ids.h"
 
@@ -16,6 +18,11 @@ std::string ProjectBytes(const std::string& title) {
     return "SignTool=C:\\Kit\\signtool.exe\r\nPFX=\r\nPassword=\r\nTimeStamp=\r\nTimeStampRFC3161=No\r\n"
            "TimeStampSHA256=No\r\nClipPassword=No\r\nProgramTitle=" +
            title + "\r\nProgramURL=\r\nSignatureAppended=No\r\nSignatureSHA256=Yes\r\nResultVerbose=No\r\n";
+}
+
+bool HasLoaded(const App& app, const std::wstring& module) {
+    const std::vector<std::wstring> loaded = app.LoadedModules();
+    return std::find(loaded.begin(), loaded.end(), module) != loaded.end();
 }
 
 LaunchOptions WithArguments(const std::wstring& arguments) {
@@ -54,6 +61,33 @@ TEST_F(StartupTest, WithoutArgumentsTheProjectIsUntitledAndTheFirstRunMakesOnlyT
         expected += std::wstring(item) + L"\r\n";
     }
     EXPECT_EQ(*servers, expected);
+}
+
+// A start prepares only what the first window shows; what a later action needs is loaded or
+// made when that action first comes.
+TEST_F(StartupTest, WhatOnlyALaterActionNeedsWaitsForIt) {
+    App app = App::Start();
+    app.WaitForCaption(kBase + L" - Untitled");
+    // SignTool's own choice is named without asking the certificate store.
+    EXPECT_EQ(app.CueText(ids::PFXLocation), L"Let SignTool choose the certificate");
+    for (const wchar_t* dialog : {ids::kCertificateFormClass, ids::kAboutFormClass, ids::kTSFormClass}) {
+        EXPECT_EQ(FindWindowW(dialog, nullptr), nullptr) << ToUtf8(dialog);
+    }
+    for (const wchar_t* module : {L"crypt32.dll", L"cryptui.dll", L"comdlg32.dll", L"shell32.dll"}) {
+        EXPECT_FALSE(HasLoaded(app, module)) << ToUtf8(module);
+    }
+
+    app.StartMenu(ids::Certificate1);
+    Window dialog = app.WaitForWindow(ids::kCertificateFormClass);
+    EXPECT_TRUE(HasLoaded(app, L"crypt32.dll"));
+    dialog.Click(IDCANCEL);
+    WaitUntil([&] { return !dialog.IsOpen(); }, "the Certificate dialog to close");
+
+    app.StartClick(ids::PFXBtn);
+    FileDialog files = app.WaitForFileDialog();
+    EXPECT_TRUE(HasLoaded(app, L"comdlg32.dll"));
+    files.Cancel();
+    EXPECT_EQ(app.Caption(), kBase + L" - Untitled");
 }
 
 TEST_F(StartupTest, SettingsOfAnEarlierRunAreOffered) {

@@ -90,7 +90,8 @@ TEST(WindowsFileSystemFolderTest, ExecutableFolderHoldsThisProgram) {
     const Text folder = fs.ExecutableFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), u'\\');
-    EXPECT_TRUE(fs.FileExists(folder + u"windows_file_system_test.exe")) << TextToUtf8(folder);
+    // Every test file of tests/win32 is linked into this one program.
+    EXPECT_TRUE(fs.FileExists(folder + u"win32_tests.exe")) << TextToUtf8(folder);
 }
 
 // A folder path longer than MAX_PATH: the answer must come whole, not cut at 260. Wine

@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shobjidl.h>
 
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
@@ -23,7 +24,10 @@ std::optional<std::vector<Text>> WindowsFileDialogs::Show(FileDialogKind kind, c
                                                           const Text& fileName) {
     FileDialogSetup setup = DialogSetup(kind);
     UINT& filterIndex = filterIndex_.at(static_cast<size_t>(kind));
-    if (style_ == Style::ItemDialog) {
+    // Both kinds show the shell's folders, which the shell reaches through COM; the item
+    // dialog is a COM object itself.
+    const bool com = EnterComApartment();
+    if (style_ == Style::ItemDialog && com) {
         Outcome outcome = ShowItemDialog(setup, filterIndex, initialFolder, fileName);
         if (outcome.shown) return outcome.paths;
     }

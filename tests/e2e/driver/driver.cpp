@@ -3,9 +3,11 @@
 #include "driver/driver.h"
 
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <thread>
 
 namespace vellumor::e2e {
@@ -651,6 +653,31 @@ DWORD App::ExitCode() const {
     DWORD code = STILL_ACTIVE;
     if (process_) GetExitCodeProcess(process_, &code);
     return code;
+}
+
+std::vector<std::wstring> App::LoadedModules() const {
+    std::vector<HMODULE> modules(256);
+    DWORD needed = 0;
+    for (;;) {
+        DWORD size = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
+        if (!EnumProcessModulesEx(process_, modules.data(), size, &needed, LIST_MODULES_ALL)) {
+            throw DriverError("cannot list the modules of the program (error " +
+                              std::to_string(GetLastError()) + ")");
+        }
+        if (needed <= size) break;
+        modules.resize(needed / sizeof(HMODULE));
+    }
+    modules.resize(needed / sizeof(HMODULE));
+    std::vector<std::wstring> names;
+    for (HMODULE module : modules) {
+        // A file name has at most 255 characters.
+        wchar_t name[256] = L"";
+        if (GetModuleBaseNameW(process_, module, name, 256) == 0) continue;
+        std::wstring lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });
+        names.push_back(lower);
+    }
+    return names;
 }
 
 std::vector<HWND> App::ModalWindows() const {

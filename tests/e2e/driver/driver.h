@@ -334,6 +334,10 @@ class App : public Window {
     DWORD ProcessId() const { return processId_; }
     bool IsRunning() const;
 
+    // The file names of the modules the program has loaded now, in lower case
+    // ("crypt32.dll"): which libraries a step has made it load.
+    std::vector<std::wstring> LoadedModules() const;
+
     // The visible #32770 windows of the program (message boxes and file dialogs).
     std::vector<HWND> ModalWindows() const;
     // "'Error': No file selected; 'Open Project File'" - for failure messages.
