@@ -35,13 +35,19 @@ function(vellumor_delay_loaded_libraries out_var)
                 # Decorated names inside the program, plain ones in the DLL.
                 set(flags --kill-at)
             endif()
-            file(WRITE ${folder}/${dll}.def "${text}")
+            # Made again only when the list changed: a new library at every configure would relink
+            # every program, the test programs as well, while their tests may be running.
+            file(WRITE ${folder}/${dll}.def.new "${text}")
+            file(COPY_FILE ${folder}/${dll}.def.new ${folder}/${dll}.def ONLY_IF_DIFFERENT)
             set(library ${folder}/lib${dll}_delay.a)
-            execute_process(
-                COMMAND ${VELLUMOR_DLLTOOL} ${flags} --input-def ${folder}/${dll}.def --output-delaylib ${library}
-                RESULT_VARIABLE result)
-            if(NOT result EQUAL 0)
-                message(FATAL_ERROR "dlltool could not make the delay-load library of ${dll}.dll")
+            if(NOT EXISTS ${library} OR ${folder}/${dll}.def IS_NEWER_THAN ${library})
+                execute_process(
+                    COMMAND ${VELLUMOR_DLLTOOL} ${flags} --input-def ${folder}/${dll}.def --output-delaylib ${library}
+                    RESULT_VARIABLE result)
+                if(NOT result EQUAL 0)
+                    file(REMOVE ${library})
+                    message(FATAL_ERROR "dlltool could not make the delay-load library of ${dll}.dll")
+                endif()
             endif()
             # Anything the list misses still resolves through the ordinary import library.
             list(APPEND libraries ${library} ${dll})
