@@ -21,14 +21,18 @@ echo "=== format ==="
 scripts/check-format.sh || failed+=("format")
 
 # The Windows-side tests spend their time waiting (for Wine, for windows, for the programs
-# they start) far more than computing: while they run, the other presets are built and
-# tested one after another beside them, their output held back and shown once they are done.
+# they start) far more than computing: while they run, the Windows-side benchmarks and the
+# other presets are built (and tested) one after another beside them, their output held back
+# and shown once they are done.
 # The tests of every Windows-side test file get a Wine prefix and a virtual display of their
 # own.
 echo "=== win64 ==="
 win64_built=true
 build_preset win64 || win64_built=false
 (
+    if $win64_built && ! cmake --build --preset win64 --target windows_benchmarks >"$held/benchmarks.log" 2>&1; then
+        touch "$held/benchmarks.failed"
+    fi
     for preset in linux fuzz win32; do
         if ! run_preset "$preset" >"$held/$preset.log" 2>&1; then touch "$held/$preset.failed"; fi
     done
@@ -36,6 +40,11 @@ build_preset win64 || win64_built=false
 others=$!
 if ! $win64_built || ! ctest --preset win64; then failed+=("win64"); fi
 wait "$others"
+if [ -e "$held/benchmarks.failed" ]; then
+    echo "=== win64 benchmarks ==="
+    cat "$held/benchmarks.log"
+    failed+=("win64")
+fi
 for preset in linux fuzz win32; do
     echo "=== $preset ==="
     cat "$held/$preset.log"

@@ -22,6 +22,7 @@ if(TARGET vellumor_driver)
     target_compile_definitions(installer_test PRIVATE
         VELLUMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELLUMOR_BUILD_DIR="${CMAKE_BINARY_DIR}"
         VELLUMOR_INSTALLER="${VELLUMOR_TEST_INSTALLER}")
+    vellumor_share_test_headers(installer_test)
     add_test(NAME installer.install_use_uninstall COMMAND installer_test)
     set_tests_properties(installer.install_use_uninstall PROPERTIES
         FIXTURES_REQUIRED installer_amd64 TIMEOUT 600)
