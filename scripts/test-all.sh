@@ -22,33 +22,30 @@ scripts/check-format.sh || failed+=("format")
 
 # The Windows-side tests spend their time waiting (for Wine, for windows, for the programs
 # they start) far more than computing: while they run, the Windows-side benchmarks and the
-# other presets are built (and tested) one after another beside them, their output held back
-# and shown once they are done.
+# other presets are built and tested beside them, side by side and at a lower priority, so
+# that the tests' waits are answered first and every spare moment of the processors is used.
+# Their output is held back and shown once they are done.
 # The tests of every Windows-side test file get a Wine prefix and a virtual display of their
 # own.
 echo "=== win64 ==="
 win64_built=true
 build_preset win64 || win64_built=false
-(
-    if $win64_built && ! cmake --build --preset win64 --target windows_benchmarks >"$held/benchmarks.log" 2>&1; then
-        touch "$held/benchmarks.failed"
-    fi
-    for preset in linux fuzz win32; do
-        if ! run_preset "$preset" >"$held/$preset.log" 2>&1; then touch "$held/$preset.failed"; fi
-    done
-) &
-others=$!
+beside=()
+held_run() { # held_run <name> <command...>: runs the command beside the tests
+    (
+        renice -n 10 -p "$BASHPID" >/dev/null
+        "${@:2}" >"$held/$1.log" 2>&1 || touch "$held/$1.failed"
+    ) &
+    beside+=("$1")
+}
+if $win64_built; then held_run "win64 benchmarks" cmake --build --preset win64 --target windows_benchmarks; fi
+for preset in linux fuzz win32; do held_run "$preset" run_preset "$preset"; done
 if ! $win64_built || ! ctest --preset win64; then failed+=("win64"); fi
-wait "$others"
-if [ -e "$held/benchmarks.failed" ]; then
-    echo "=== win64 benchmarks ==="
-    cat "$held/benchmarks.log"
-    failed+=("win64")
-fi
-for preset in linux fuzz win32; do
-    echo "=== $preset ==="
-    cat "$held/$preset.log"
-    if [ -e "$held/$preset.failed" ]; then failed+=("$preset"); fi
+wait
+for name in "${beside[@]}"; do
+    echo "=== $name ==="
+    cat "$held/$name.log"
+    if [ -e "$held/$name.failed" ]; then failed+=("$name"); fi
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
