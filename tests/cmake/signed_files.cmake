@@ -11,7 +11,7 @@ add_custom_command(OUTPUT ${VELLUMOR_SIGNED_FILES}/done
     COMMENT "Signing the test files in ${VELLUMOR_SIGNED_FILES}"
     VERBATIM)
 add_custom_target(signed_files DEPENDS ${VELLUMOR_SIGNED_FILES}/done)
-foreach(test_source ${VELLUMOR_WIN32_TESTS} ${VELLUMOR_E2E_TESTS})
-    get_filename_component(test_name ${test_source} NAME_WE)
-    add_dependencies(${test_name} signed_files)
-endforeach()
+add_dependencies(win32_tests signed_files)
+if(TARGET e2e_tests)
+    add_dependencies(e2e_tests signed_files)
+endif()

@@ -24,12 +24,6 @@ using win32::test_certificates::CertificateMaker;
 using win32::test_certificates::Day;
 using win32::test_certificates::Made;
 
-std::string ProjectText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 std::wstring FirstLine(const std::string& bytes) {
     return FromUtf8(bytes.substr(0, bytes.find_first_of("\r\n")));
 }

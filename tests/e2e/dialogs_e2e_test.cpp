@@ -23,7 +23,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-const std::wstring kUntitled = L"Vellumor 1.20 - Untitled";
 const std::wstring kHost = FromUtf8(VELLUMOR_EXPECTED_MAKER_HOST);
 
 // Keys reach the dialog's own loop as posted messages, the way the keyboard delivers them.

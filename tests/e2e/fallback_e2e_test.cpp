@@ -11,13 +11,11 @@
 
 #include "../win32/signed_files.h"
 #include "driver/driver.h"
+#include "signatures_columns.h"
 #include "ui/control_ids.h"
 
 namespace vellumor::e2e {
 namespace {
-
-constexpr int kColumns = 8;
-enum Column { File, Result, SignedBy, IssuedBy, Expires, Timestamp, Digest, TimestampService };
 
 const std::string kRfc3161 = "TimeStampRFC3161=Yes\r\nTimeStampSHA256=Yes\r\nSignatureSHA256=Yes\r\n";
 const std::string kFallback = "TimestampFallback=Yes\r\n";

@@ -19,15 +19,7 @@ using ::testing::ElementsAreArray;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
 
-const std::wstring kUntitled = L"Vellumor 1.20 - Untitled";
-const std::wstring kUntitledModified = L"Vellumor 1.20 - Untitled *";
-
-// A project file as an earlier save would have left it: key=value lines ending in CR LF.
-std::string ProjectText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+const std::wstring kUntitledModified = kUntitled + L" *";
 
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -444,10 +436,6 @@ std::vector<std::wstring> RecordedCalls(const std::string& bytes) {
         start = end + 1;
     }
     return calls;
-}
-
-size_t CountLines(const std::string& bytes) {
-    return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
 }
 
 TEST_F(MainWindowTest, SignFilesRunsSignToolOncePerFileWithTheWholeCommandLine) {

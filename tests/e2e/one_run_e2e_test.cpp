@@ -15,8 +15,6 @@
 namespace vellumor::e2e {
 namespace {
 
-const std::wstring kUntitled = L"Vellumor 1.20 - Untitled";
-
 class OneRunTest : public ::testing::Test {
   protected:
     App StartVellumor(const std::wstring& expectedCaption = kUntitled, const std::wstring& arguments = L"",

@@ -19,16 +19,6 @@ namespace {
 
 constexpr wchar_t kTrustedPrograms[] = L"Software\\Tarnwick\\Vellumor\\Trusted Programs";
 
-std::string ProjectText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-size_t CountLines(const std::string& bytes) {
-    return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-}
-
 // The clipboard of the prefix, which the program under test shares.
 void SetClipboardText(const std::wstring& text) {
     ASSERT_TRUE(OpenClipboard(nullptr));

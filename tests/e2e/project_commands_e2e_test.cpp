@@ -14,7 +14,6 @@
 namespace vellumor::e2e {
 namespace {
 
-const std::wstring kBase = L"Vellumor 1.20";
 const std::wstring kAskClose =
     L"The current project has unsaved changes. Do you want to save them before closing?";
 const std::wstring kAskNew =
@@ -28,7 +27,7 @@ bool Contains(const std::string& bytes, const std::string& part) {
 
 class ProjectCommandsE2eTest : public ::testing::Test {
   protected:
-    void SetUp() override { app.WaitForCaption(kBase + L" - Untitled"); }
+    void SetUp() override { app.WaitForCaption(kCaptionBase + L" - Untitled"); }
 
     // A change by the user: the project becomes modified.
     void Change(const std::wstring& title) { app.Type(ids::ProgramTitle, title); }
@@ -49,7 +48,7 @@ class ProjectCommandsE2eTest : public ::testing::Test {
 
 TEST_F(ProjectCommandsE2eTest, CloseAnsweredCancelKeepsTheWindowAndTheSettingsAreWritten) {
     Change(L"Unsaved");
-    app.WaitForCaption(kBase + L" - Untitled *");
+    app.WaitForCaption(kCaptionBase + L" - Untitled *");
     EXPECT_FALSE(SettingsKeyExists(L"Software\\Tarnwick\\Vellumor"));
 
     app.StartMenu(ids::Exit1);
@@ -64,7 +63,7 @@ TEST_F(ProjectCommandsE2eTest, CloseAnsweredCancelKeepsTheWindowAndTheSettingsAr
     app.ExpectNoModalWindow();
     EXPECT_TRUE(app.IsRunning());
     EXPECT_TRUE(app.IsOpen());
-    EXPECT_EQ(app.Caption(), kBase + L" - Untitled *");
+    EXPECT_EQ(app.Caption(), kCaptionBase + L" - Untitled *");
     EXPECT_EQ(app.Text(ids::ProgramTitle), L"Unsaved");
 }
 
@@ -85,14 +84,14 @@ TEST_F(ProjectCommandsE2eTest, SaveAsWritesThroughTheDialogAndSaveWritesAgainWit
     std::wstring path = folder.PathOf(L"saved job.vlmr");
     dialog.Choose(path);
 
-    app.WaitForCaption(kBase + L" - saved job.vlmr");
+    app.WaitForCaption(kCaptionBase + L" - saved job.vlmr");
     std::string bytes = WaitForFile(path);
     EXPECT_TRUE(Contains(bytes, "ProgramTitle=First title\r\n")) << bytes;
 
     Change(L"Second title");
-    app.WaitForCaption(kBase + L" - saved job.vlmr *");
+    app.WaitForCaption(kCaptionBase + L" - saved job.vlmr *");
     app.ChooseMenu(ids::Save1);  // fails if any dialog or box stays open
-    app.WaitForCaption(kBase + L" - saved job.vlmr");
+    app.WaitForCaption(kCaptionBase + L" - saved job.vlmr");
     bytes =
         WaitForFile(path, [](const std::string& b) { return Contains(b, "ProgramTitle=Second title\r\n"); });
     EXPECT_FALSE(Contains(bytes, "First title"));
@@ -103,7 +102,7 @@ TEST_F(ProjectCommandsE2eTest, SaveAsWritesThroughTheDialogAndSaveWritesAgainWit
     EXPECT_NE(again.FileName().find(L"saved job.vlmr"), std::wstring::npos) << ToUtf8(again.FileName());
     again.Cancel();
     app.ExpectNoModalWindow();
-    EXPECT_EQ(app.Caption(), kBase + L" - saved job.vlmr");
+    EXPECT_EQ(app.Caption(), kCaptionBase + L" - saved job.vlmr");
 
     // Save as neither uses nor changes the remembered project folder.
     ASSERT_TRUE(app.Close());
@@ -120,7 +119,7 @@ TEST_F(ProjectCommandsE2eTest, NewAnsweredYesWithTheSaveDialogCancelledKeepsTheC
 
     app.ExpectNoModalWindow();
     EXPECT_EQ(app.Text(ids::ProgramTitle), L"Keep me");
-    EXPECT_EQ(app.Caption(), kBase + L" - Untitled *");
+    EXPECT_EQ(app.Caption(), kCaptionBase + L" - Untitled *");
 }
 
 TEST_F(ProjectCommandsE2eTest, NewAnsweredNoResetsTheValues) {
@@ -128,7 +127,7 @@ TEST_F(ProjectCommandsE2eTest, NewAnsweredNoResetsTheValues) {
     app.Type(ids::SignToolLocation, L"C:\\Kit\\signtool.exe");
     app.StartMenu(ids::New1);
     Question().Press(L"No");
-    app.WaitForCaption(kBase + L" - Untitled");
+    app.WaitForCaption(kCaptionBase + L" - Untitled");
     EXPECT_EQ(app.Text(ids::ProgramTitle), L"");
     EXPECT_EQ(app.Text(ids::SignToolLocation), L"");
     EXPECT_EQ(app.ComboItems(ids::TimeStampLocation).size(), 4u) << "the server list is no project value";
@@ -162,7 +161,7 @@ TEST_F(ProjectCommandsE2eTest, OpenLoadsTheChosenProject) {
     std::wstring path = folder.WriteFile(L"other.vlmr", "ProgramTitle=From file\r\nResultVerbose=Yes\r\n");
     app.StartMenu(ids::Open1);  // not modified: no question
     app.WaitForFileDialog().Choose(path);
-    app.WaitForCaption(kBase + L" - other.vlmr");
+    app.WaitForCaption(kCaptionBase + L" - other.vlmr");
     EXPECT_EQ(app.Text(ids::ProgramTitle), L"From file");
     EXPECT_TRUE(app.IsChecked(ids::ResultMsgVerbose));
 }
@@ -174,7 +173,7 @@ TEST_F(ProjectCommandsE2eTest, PasswordThisAccountCannotReadIsKeptUntilANewOneIs
     std::wstring path = folder.WriteFile(L"foreign.vlmr", "PFX=C:\\me.pfx\r\n" + kUnreadable);
     app.StartMenu(ids::Open1);
     app.WaitForFileDialog().Choose(path);
-    app.WaitForCaption(kBase + L" - foreign.vlmr");
+    app.WaitForCaption(kCaptionBase + L" - foreign.vlmr");
     EXPECT_EQ(app.CueText(ids::PFXPassword), kHint);
 
     Change(L"Saved again");
@@ -194,10 +193,10 @@ TEST_F(ProjectCommandsE2eTest, PasswordThisAccountCannotReadIsKeptUntilANewOneIs
     std::wstring other = folder.WriteFile(L"other.vlmr", kUnreadable);
     app.StartMenu(ids::Open1);
     app.WaitForFileDialog().Choose(other);
-    app.WaitForCaption(kBase + L" - other.vlmr");
+    app.WaitForCaption(kCaptionBase + L" - other.vlmr");
     EXPECT_EQ(app.CueText(ids::PFXPassword), kHint);
     app.ChooseMenu(ids::New1);
-    app.WaitForCaption(kBase + L" - Untitled");
+    app.WaitForCaption(kCaptionBase + L" - Untitled");
     EXPECT_EQ(app.CueText(ids::PFXPassword), L"");
 }
 

@@ -9,13 +9,11 @@
 
 #include "../win32/signed_files.h"
 #include "driver/driver.h"
+#include "signatures_columns.h"
 #include "ui/control_ids.h"
 
 namespace vellumor::e2e {
 namespace {
-
-constexpr int kColumns = 8;
-enum Column { File, Result, SignedBy, IssuedBy, Expires, Timestamp, Digest, TimestampService };
 
 class SignaturesTest : public ::testing::Test {
   protected:

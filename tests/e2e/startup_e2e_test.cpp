@@ -11,8 +11,6 @@
 namespace vellumor::e2e {
 namespace {
 
-const std::wstring kBase = L"Vellumor 1.20";
-
 // A small project file as an earlier save would have written it.
 std::string ProjectBytes(const std::string& title) {
     return "SignTool=C:\\Kit\\signtool.exe\r\nPFX=\r\nPassword=\r\nTimeStamp=\r\nTimeStampRFC3161=No\r\n"
@@ -39,7 +37,7 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, WithoutArgumentsTheProjectIsUntitledAndTheFirstRunMakesOnlyTheCompanyKey) {
     App app = App::Start();
-    app.WaitForCaption(kBase + L" - Untitled");
+    app.WaitForCaption(kCaptionBase + L" - Untitled");
     EXPECT_EQ(app.Text(ids::SignToolLocation), L"");
     EXPECT_EQ(app.ComboItems(ids::TimeStampLocation).size(), 4u);
     app.ExpectNoModalWindow();
@@ -67,7 +65,7 @@ TEST_F(StartupTest, WithoutArgumentsTheProjectIsUntitledAndTheFirstRunMakesOnlyT
 // made when that action first comes.
 TEST_F(StartupTest, WhatOnlyALaterActionNeedsWaitsForIt) {
     App app = App::Start();
-    app.WaitForCaption(kBase + L" - Untitled");
+    app.WaitForCaption(kCaptionBase + L" - Untitled");
     // SignTool's own choice is named without asking the certificate store.
     EXPECT_EQ(app.CueText(ids::PFXLocation), L"Let SignTool choose the certificate");
     for (const wchar_t* dialog : {ids::kCertificateFormClass, ids::kAboutFormClass, ids::kTSFormClass}) {
@@ -87,14 +85,14 @@ TEST_F(StartupTest, WhatOnlyALaterActionNeedsWaitsForIt) {
     FileDialog files = app.WaitForFileDialog();
     EXPECT_TRUE(HasLoaded(app, L"comdlg32.dll"));
     files.Cancel();
-    EXPECT_EQ(app.Caption(), kBase + L" - Untitled");
+    EXPECT_EQ(app.Caption(), kCaptionBase + L" - Untitled");
 }
 
 TEST_F(StartupTest, SettingsOfAnEarlierRunAreOffered) {
     WriteSetting(L"TSServers", L"http://one.example.test/\r\nhttp://two.example.test/\r\n");
     WriteSetting(L"ProjectDir", folder.Path() + L"\\");
     App app = App::Start();
-    app.WaitForCaption(kBase + L" - Untitled");
+    app.WaitForCaption(kCaptionBase + L" - Untitled");
     EXPECT_EQ(app.ComboItems(ids::TimeStampLocation),
               (std::vector<std::wstring>{L"http://one.example.test/", L"http://two.example.test/"}));
     ASSERT_TRUE(app.Close());
@@ -107,7 +105,7 @@ TEST_F(StartupTest, AQuotedPathWithSpacesIsOpenedWhole) {
     CreateDirectoryW(folder.PathOf(L"My Projects").c_str(), nullptr);
     std::wstring path = folder.WriteFile(L"My Projects\\job one.vlmr", ProjectBytes("Spaced"));
     App app = App::Start(WithArguments(L"\"" + path + L"\""));
-    app.WaitForCaption(kBase + L" - job one.vlmr");
+    app.WaitForCaption(kCaptionBase + L" - job one.vlmr");
     EXPECT_EQ(app.Text(ids::ProgramTitle), L"Spaced");
     EXPECT_EQ(app.Text(ids::SignToolLocation), L"C:\\Kit\\signtool.exe");
     EXPECT_TRUE(app.IsChecked(ids::SigHashSha256));
@@ -119,7 +117,7 @@ TEST_F(StartupTest, OnlyTheFirstOfTwoArgumentsIsOpened) {
     std::wstring first = folder.WriteFile(L"first.vlmr", ProjectBytes("First"));
     std::wstring second = folder.WriteFile(L"second.vlmr", ProjectBytes("Second"));
     App app = App::Start(WithArguments(first + L" " + second));
-    app.WaitForCaption(kBase + L" - first.vlmr");
+    app.WaitForCaption(kCaptionBase + L" - first.vlmr");
     EXPECT_EQ(app.Text(ids::ProgramTitle), L"First");
     app.ExpectNoModalWindow();
 }
@@ -132,7 +130,7 @@ TEST_F(StartupTest, AMissingFileIsReportedAndTheCaptionStaysBare) {
     EXPECT_EQ(box.Message(), L"Error opening " + missing);
     box.Press(L"OK");
     app.ExpectNoModalWindow();
-    EXPECT_EQ(app.Caption(), kBase);
+    EXPECT_EQ(app.Caption(), kCaptionBase);
     EXPECT_EQ(app.Text(ids::ProgramTitle), L"");
 }
 

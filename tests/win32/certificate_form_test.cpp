@@ -47,10 +47,6 @@ Text CellText(HWND list, int row, int column) {
     return win32::FromWide(buffer);
 }
 
-LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 CertificateInfo Certificate(Text issuedTo, Text expires, CertificateDate date, char16_t digit,
                             StoreLocation store = StoreLocation::CurrentUser, bool expired = false) {
     CertificateInfo info;
@@ -70,7 +66,7 @@ class CertificateFormTest : public ::testing::Test {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
         InitCommonControlsEx(&controls);
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = OwnerProc;
+        windowClass.lpfnWndProc = DefWindowProcW;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"CertificateTestOwner";
         RegisterClassW(&windowClass);

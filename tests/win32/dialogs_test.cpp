@@ -76,16 +76,12 @@ void ExpectClientSize(HWND dialog, int width, int height, UINT dpi) {
     EXPECT_EQ(client.bottom, MulDiv(height, dpi, 96));
 }
 
-LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // A stand-in main window for the dialogs to belong to.
 class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = OwnerProc;
+        windowClass.lpfnWndProc = DefWindowProcW;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"DialogTestOwner";
         RegisterClassW(&windowClass);

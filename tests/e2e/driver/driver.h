@@ -69,6 +69,10 @@ inline constexpr Duration kWaitTimeout{10000};
 // How long WaitForNoModalWindow and similar "nothing happens" checks look.
 inline constexpr Duration kQuietWait{700};
 
+// The main window's caption: the program's name and version, then with a new document.
+inline const std::wstring kCaptionBase = L"Vellumor 1.20";
+inline const std::wstring kUntitled = kCaptionBase + L" - Untitled";
+
 // A step that could not be done. Its text says what was expected and what was seen.
 class DriverError : public std::runtime_error {
   public:
@@ -123,6 +127,10 @@ PROCESS_INFORMATION StartProcess(const wchar_t* application, const std::wstring&
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::wstring& path);
+// A project file's text: each line ended by CR LF.
+std::string ProjectText(const std::vector<std::string>& lines);
+// How many lines end in the bytes: the stand-in SignTool records one per start.
+size_t CountLines(const std::string& bytes);
 // Waits until the file exists and `ready` accepts its bytes (by default: any content), and
 // returns them; throws when the time runs out.
 std::string WaitForFile(const std::wstring& path, const std::function<bool(const std::string&)>& ready = {},
