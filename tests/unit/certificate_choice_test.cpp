@@ -7,7 +7,7 @@
 namespace vellumor {
 namespace {
 
-const Text kThumbprint = u"0123456789ABCDEF0123456789abcdef01234567";
+const Text kChosenThumbprint = u"0123456789ABCDEF0123456789abcdef01234567";
 
 TEST(IsThumbprintTest, OnlyFortyHexDigits) {
     struct Case {
@@ -15,7 +15,7 @@ TEST(IsThumbprintTest, OnlyFortyHexDigits) {
         bool thumbprint;
     };
     const Case cases[] = {
-        {kThumbprint, true},
+        {kChosenThumbprint, true},
         {Text(40, u'f'), true},
         {Text(39, u'A'), false},
         {Text(41, u'A'), false},
@@ -37,10 +37,10 @@ TEST(CertificateOptionsTest, TakeThePlaceOfAutomaticChoiceUnlessThereIsAPfxFile)
     };
     const Case cases[] = {
         {"default", CertificateChoice(), u"/a "},
-        {"current user's store", StoreCertificate(kThumbprint, StoreLocation::CurrentUser),
-         u"/sha1 " + kThumbprint + u" "},
-        {"machine store", StoreCertificate(kThumbprint, StoreLocation::LocalMachine),
-         u"/sha1 " + kThumbprint + u" /sm "},
+        {"current user's store", StoreCertificate(kChosenThumbprint, StoreLocation::CurrentUser),
+         u"/sha1 " + kChosenThumbprint + u" "},
+        {"machine store", StoreCertificate(kChosenThumbprint, StoreLocation::LocalMachine),
+         u"/sha1 " + kChosenThumbprint + u" /sm "},
         {"cloud", CloudSigning(u" C:\\Cloud\\sign.dll ", u"C:\\Cloud\\my job.json\t"),
          u"/dlib \"C:\\Cloud\\sign.dll\" /dmdf \"C:\\Cloud\\my job.json\" "},
         {"cloud values quoted like any other", CloudSigning(u"C:\\100%\\x.dll", u"\\\\host\\share\\"),
@@ -87,10 +87,11 @@ TEST(FindChosenCertificateTest, NeverSearchesForWhatIsNoThumbprint) {
     class MatchesAnything : public testing::FakeCertificateStore {
         std::optional<CertificateInfo> Find(const Text&, StoreLocation) override { return CertificateInfo(); }
     } store;
-    EXPECT_TRUE(FindChosenCertificate(StoreCertificate(kThumbprint, StoreLocation::CurrentUser), store));
+    EXPECT_TRUE(
+        FindChosenCertificate(StoreCertificate(kChosenThumbprint, StoreLocation::CurrentUser), store));
     EXPECT_FALSE(FindChosenCertificate(StoreCertificate(u"*", StoreLocation::CurrentUser), store));
     EXPECT_FALSE(
-        FindChosenCertificate(StoreCertificate(kThumbprint + u"0", StoreLocation::CurrentUser), store));
+        FindChosenCertificate(StoreCertificate(kChosenThumbprint + u"0", StoreLocation::CurrentUser), store));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using testing::FakeFileIdentity;
 using testing::FakeMessageBoxes;
 using Shown = FakeMessageBoxes::Shown;
 
-const Text kSignTool = u"C:\\kit\\signtool.exe";
+const Text kCheckedSignTool = u"C:\\kit\\signtool.exe";
 const Text kLibrary = u"\\\\server\\share\\cloud signing.dll";
 
 Text SignToolQuestion(const Text& path) {
@@ -35,8 +35,8 @@ Text LibraryQuestion(const Text& path) {
 // The services, made up, and the values of one project.
 struct TrustScene {
     TrustScene() {
-        values.signToolLocation = kSignTool;
-        files.files[kSignTool] = {"signtool"};
+        values.signToolLocation = kCheckedSignTool;
+        files.files[kCheckedSignTool] = {"signtool"};
         files.files[kLibrary] = {"library"};
         files.files[files.currentFolder + u"tools\\signtool.exe"] = {"beside the project"};
         files.files[u"C:\\kit\\signtool"] = {"no extension"};
@@ -76,37 +76,37 @@ TEST_F(ProgramTrustTest, WhatOneClickAsksAndRemembers) {
         std::map<Text, Text> remembered;
     };
     const Case cases[] = {
-        {"signed SignTool", [](TrustScene& t) { t.Sign(kSignTool); }, {}, true, {}, {}},
+        {"signed SignTool", [](TrustScene& t) { t.Sign(kCheckedSignTool); }, {}, true, {}, {}},
         {"unsigned SignTool, No",
          [](TrustScene&) {},
          {Answer::No},
          false,
-         {{Shown::Risk, SignToolQuestion(kSignTool)}},
+         {{Shown::Risk, SignToolQuestion(kCheckedSignTool)}},
          {}},
         {"unsigned SignTool, Yes",
          [](TrustScene&) {},
          {Answer::Yes},
          true,
-         {{Shown::Risk, SignToolQuestion(kSignTool)}},
-         {{kSignTool, FakeFileIdentity::DigestOf("signtool")}}},
+         {{Shown::Risk, SignToolQuestion(kCheckedSignTool)}},
+         {{kCheckedSignTool, FakeFileIdentity::DigestOf("signtool")}}},
         {"unsigned SignTool trusted with this content",
          [](TrustScene& t) {
-             t.registry.SetValue(TrustedPrograms::kKey, kSignTool, testing::RegistryType::Sz,
+             t.registry.SetValue(TrustedPrograms::kKey, kCheckedSignTool, testing::RegistryType::Sz,
                                  u"7369676E746F6F6C");  // "signtool", hex digits in upper case
          },
          {},
          true,
          {},
-         {{kSignTool, u"7369676E746F6F6C"}}},
+         {{kCheckedSignTool, u"7369676E746F6F6C"}}},
         {"unsigned SignTool trusted with other content",
          [](TrustScene& t) {
-             t.registry.SetValue(TrustedPrograms::kKey, kSignTool, testing::RegistryType::Sz,
+             t.registry.SetValue(TrustedPrograms::kKey, kCheckedSignTool, testing::RegistryType::Sz,
                                  FakeFileIdentity::DigestOf("an older signtool"));
          },
          {Answer::No},
          false,
-         {{Shown::Risk, SignToolQuestion(kSignTool)}},
-         {{kSignTool, FakeFileIdentity::DigestOf("an older signtool")}}},
+         {{Shown::Risk, SignToolQuestion(kCheckedSignTool)}},
+         {{kCheckedSignTool, FakeFileIdentity::DigestOf("an older signtool")}}},
         {"relative path: asked and remembered by its full path",
          [](TrustScene& t) { t.values.signToolLocation = u"  tools\\signtool.exe "; },
          {Answer::Yes},
@@ -124,7 +124,7 @@ TEST_F(ProgramTrustTest, WhatOneClickAsksAndRemembers) {
          {}},
         {"unsigned cloud library, No",
          [](TrustScene& t) {
-             t.Sign(kSignTool);
+             t.Sign(kCheckedSignTool);
              t.UseCloudSigning();
          },
          {Answer::No},
@@ -133,7 +133,7 @@ TEST_F(ProgramTrustTest, WhatOneClickAsksAndRemembers) {
          {}},
         {"unsigned cloud library, Yes",
          [](TrustScene& t) {
-             t.Sign(kSignTool);
+             t.Sign(kCheckedSignTool);
              t.UseCloudSigning();
          },
          {Answer::Yes},
@@ -142,7 +142,7 @@ TEST_F(ProgramTrustTest, WhatOneClickAsksAndRemembers) {
          {{kLibrary, FakeFileIdentity::DigestOf("library")}}},
         {"signed cloud library",
          [](TrustScene& t) {
-             t.Sign(kSignTool);
+             t.Sign(kCheckedSignTool);
              t.Sign(kLibrary);
              t.UseCloudSigning();
          },
@@ -152,7 +152,7 @@ TEST_F(ProgramTrustTest, WhatOneClickAsksAndRemembers) {
          {}},
         {"a PFX file wins: the library is not loaded, not asked about",
          [](TrustScene& t) {
-             t.Sign(kSignTool);
+             t.Sign(kCheckedSignTool);
              t.UseCloudSigning();
              t.values.pfxLocation = u"C:\\my.pfx";
          },
@@ -164,26 +164,26 @@ TEST_F(ProgramTrustTest, WhatOneClickAsksAndRemembers) {
          [](TrustScene& t) { t.UseCloudSigning(); },
          {Answer::No},
          false,
-         {{Shown::Risk, SignToolQuestion(kSignTool)}},
+         {{Shown::Risk, SignToolQuestion(kCheckedSignTool)}},
          {}},
         {"both unsigned, Yes to both",
          [](TrustScene& t) { t.UseCloudSigning(); },
          {Answer::Yes, Answer::Yes},
          true,
-         {{Shown::Risk, SignToolQuestion(kSignTool)}, {Shown::Risk, LibraryQuestion(kLibrary)}},
-         {{kSignTool, FakeFileIdentity::DigestOf("signtool")},
+         {{Shown::Risk, SignToolQuestion(kCheckedSignTool)}, {Shown::Risk, LibraryQuestion(kLibrary)}},
+         {{kCheckedSignTool, FakeFileIdentity::DigestOf("signtool")},
           {kLibrary, FakeFileIdentity::DigestOf("library")}}},
         {"unreadable content: Yes runs, nothing to remember",
-         [](TrustScene& t) { t.files.unreadable.insert(kSignTool); },
+         [](TrustScene& t) { t.files.unreadable.insert(kCheckedSignTool); },
          {Answer::Yes},
          true,
-         {{Shown::Risk, SignToolQuestion(kSignTool)}},
+         {{Shown::Risk, SignToolQuestion(kCheckedSignTool)}},
          {}},
         {"the registry refuses: Yes still runs",
          [](TrustScene& t) { t.registry.failOpenForWriting = true; },
          {Answer::Yes},
          true,
-         {{Shown::Risk, SignToolQuestion(kSignTool)}},
+         {{Shown::Risk, SignToolQuestion(kCheckedSignTool)}},
          {}},
     };
     for (const Case& c : cases) {
@@ -198,17 +198,17 @@ TEST_F(ProgramTrustTest, WhatOneClickAsksAndRemembers) {
 }
 
 TEST_F(ProgramTrustTest, ASignedProgramIsVerifiedOnceWhileItStaysTheSame) {
-    Sign(kSignTool);
+    Sign(kCheckedSignTool);
     for (int click = 0; click < 3; ++click) EXPECT_TRUE(trust.MayStart(values));
-    EXPECT_EQ(signatures.checked, std::vector<Text>{kSignTool});
+    EXPECT_EQ(signatures.checked, std::vector<Text>{kCheckedSignTool});
     EXPECT_EQ(files.digests, 0);
 
     // Written since: verified again, and now it no longer verifies.
-    files.Write(kSignTool, "signtool, patched");
+    files.Write(kCheckedSignTool, "signtool, patched");
     signatures.answers.clear();
     EXPECT_FALSE(trust.MayStart(values));
     EXPECT_EQ(signatures.checked.size(), 2u);
-    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Risk, SignToolQuestion(kSignTool)}}));
+    EXPECT_EQ(boxes.shown, (std::vector<Shown>{{Shown::Risk, SignToolQuestion(kCheckedSignTool)}}));
 }
 
 TEST_F(ProgramTrustTest, AYesHoldsUntilTheFileChangesAndOutlivesTheSession) {
@@ -219,12 +219,12 @@ TEST_F(ProgramTrustTest, AYesHoldsUntilTheFileChangesAndOutlivesTheSession) {
     EXPECT_EQ(signatures.checked.size(), 1u);
     EXPECT_EQ(files.digests, 1);  // read once for the question, not again at the next click
 
-    files.Write(kSignTool, "another signtool");
+    files.Write(kCheckedSignTool, "another signtool");
     boxes.answers = {Answer::Yes};
     EXPECT_TRUE(trust.MayStart(values));
     EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(Remembered(),
-              (std::map<Text, Text>{{kSignTool, FakeFileIdentity::DigestOf("another signtool")}}));
+              (std::map<Text, Text>{{kCheckedSignTool, FakeFileIdentity::DigestOf("another signtool")}}));
 
     // The next start of the program: nothing known yet, the Yes still counts.
     ProgramTrust nextSession({signatures, files, registry, boxes});
@@ -236,9 +236,9 @@ TEST_F(ProgramTrustTest, AFileThatCouldNotBeOpenedIsCheckedAgainAtTheNextClick) 
     SignatureCheck locked;
     locked.opened = false;
     locked.code = 32;  // ERROR_SHARING_VIOLATION
-    signatures.answers[kSignTool] = locked;
+    signatures.answers[kCheckedSignTool] = locked;
     EXPECT_FALSE(trust.MayStart(values));  // the dry script answers No
-    Sign(kSignTool);
+    Sign(kCheckedSignTool);
     EXPECT_TRUE(trust.MayStart(values));
     EXPECT_EQ(signatures.checked.size(), 2u);
     EXPECT_EQ(boxes.shown.size(), 1u);

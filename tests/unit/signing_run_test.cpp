@@ -558,7 +558,7 @@ TEST_F(SigningRunTest, CheckedExistenceUsesTheTrimmedPfxPath) {
 
 // --- The certificate chosen in place of SignTool's own choice -----------------------------
 
-const Text kThumbprint = u"00112233445566778899AABBCCDDEEFF00112233";
+const Text kStoreThumbprint = u"00112233445566778899AABBCCDDEEFF00112233";
 const Text kSignToolSign = u"\"C:\\sdk\\signtool.exe\" sign ";
 
 CertificateInfo Listed(const Text& thumbprint, StoreLocation store) {
@@ -571,8 +571,8 @@ CertificateInfo Listed(const Text& thumbprint, StoreLocation store) {
 
 TEST_F(SigningRunTest, TheChosenCertificateTakesThePlaceOfAutomaticChoice) {
     values.files = {u"C:\\a.exe", u"C:\\b.exe"};
-    certificates.certificates = {Listed(kThumbprint, StoreLocation::CurrentUser),
-                                 Listed(kThumbprint, StoreLocation::LocalMachine)};
+    certificates.certificates = {Listed(kStoreThumbprint, StoreLocation::CurrentUser),
+                                 Listed(kStoreThumbprint, StoreLocation::LocalMachine)};
     fs.files.insert({u"C:\\Cloud\\sign.dll", u"C:\\Cloud\\job.json"});
     signatures.answers[u"C:\\Cloud\\sign.dll"] = SignatureCheck{};  // the vendor's library
     struct Case {
@@ -581,10 +581,10 @@ TEST_F(SigningRunTest, TheChosenCertificateTakesThePlaceOfAutomaticChoice) {
         Text options;
     };
     const Case cases[] = {
-        {"user store", StoreCertificate(kThumbprint, StoreLocation::CurrentUser),
-         u"/sha1 " + kThumbprint + u" "},
-        {"machine store", StoreCertificate(kThumbprint, StoreLocation::LocalMachine),
-         u"/sha1 " + kThumbprint + u" /sm "},
+        {"user store", StoreCertificate(kStoreThumbprint, StoreLocation::CurrentUser),
+         u"/sha1 " + kStoreThumbprint + u" "},
+        {"machine store", StoreCertificate(kStoreThumbprint, StoreLocation::LocalMachine),
+         u"/sha1 " + kStoreThumbprint + u" /sm "},
         {"cloud", CloudSigning(u"C:\\Cloud\\sign.dll ", u" C:\\Cloud\\job.json"),
          u"/dlib \"C:\\Cloud\\sign.dll\" /dmdf \"C:\\Cloud\\job.json\" "},
     };
@@ -610,7 +610,7 @@ TEST_F(SigningRunTest, ACertificateThatCannotSignStartsNothing) {
     values.clipPassword = true;
     fs.files.erase(kBatch);
     fs.files.insert(u"C:\\Cloud\\sign.dll");
-    certificates.certificates = {Listed(kThumbprint, StoreLocation::CurrentUser)};
+    certificates.certificates = {Listed(kStoreThumbprint, StoreLocation::CurrentUser)};
     const Text gone = u"The chosen certificate is no longer in the certificate store";
     struct Case {
         const char* name;
@@ -618,16 +618,16 @@ TEST_F(SigningRunTest, ACertificateThatCannotSignStartsNothing) {
         Text message;
     };
     const Case cases[] = {
-        {"removed", StoreCertificate(u"FFFF" + kThumbprint.substr(4), StoreLocation::CurrentUser), gone},
-        {"in the other store", StoreCertificate(kThumbprint, StoreLocation::LocalMachine), gone},
-        {"not a thumbprint", StoreCertificate(kThumbprint + u" /a", StoreLocation::CurrentUser), gone},
+        {"removed", StoreCertificate(u"FFFF" + kStoreThumbprint.substr(4), StoreLocation::CurrentUser), gone},
+        {"in the other store", StoreCertificate(kStoreThumbprint, StoreLocation::LocalMachine), gone},
+        {"not a thumbprint", StoreCertificate(kStoreThumbprint + u" /a", StoreLocation::CurrentUser), gone},
         {"empty thumbprint", StoreCertificate(Text(), StoreLocation::CurrentUser), gone},
         {"library missing", CloudSigning(u" C:\\Cloud\\gone.dll", u"C:\\Cloud\\job.json"),
          u"Cannot find C:\\Cloud\\gone.dll"},
         {"metadata missing", CloudSigning(u"C:\\Cloud\\sign.dll", u"C:\\Cloud\\job.json "),
          u"Cannot find C:\\Cloud\\job.json"},
-        {"found: the batch file check comes next", StoreCertificate(kThumbprint, StoreLocation::CurrentUser),
-         u"Cannot find " + kBatch},
+        {"found: the batch file check comes next",
+         StoreCertificate(kStoreThumbprint, StoreLocation::CurrentUser), u"Cannot find " + kBatch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,7 @@
 namespace vellumor {
 namespace {
 
-const Text kBatch = u"C:\\Program Files\\Vellumor\\Stampel.bat";
+const Text kInstalledBatch = u"C:\\Program Files\\Vellumor\\Stampel.bat";
 const Text kPrefix = u"\"C:\\sdk\\signtool.exe\" sign /a /fd sha256 ";
 
 // The line that starts the batch file once for exactly these files.
@@ -15,7 +15,7 @@ Text LineFor(const std::vector<Text>& files) {
         if (i > 0) parameters += u' ';
         parameters += QuotedValue(files[i]);
     }
-    return CommandProcessorLine(kBatch, parameters);
+    return CommandProcessorLine(kInstalledBatch, parameters);
 }
 
 // What a line takes besides its files and the spaces between them.
@@ -52,7 +52,7 @@ TEST(OneRunCommandLinesTest, FewestConsecutiveRunsThatFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SigningCommandLines got = OneRunCommandLines(kBatch, kPrefix, c.files);
+        const SigningCommandLines got = OneRunCommandLines(kInstalledBatch, kPrefix, c.files);
         EXPECT_FALSE(got.tooLongFile);
         std::vector<Text> expected;
         for (const std::vector<Text>& run : c.runs) expected.push_back(LineFor(run));
@@ -70,7 +70,7 @@ TEST(OneRunCommandLinesTest, PercentSignsCountAsTheyAreWritten) {
     const size_t room = kCommandProcessorLineLimit - Overhead();
     const Text percent = u"C:\\100%.exe";
     const Text other = FileTaking(room - QuotedValue(u"C:\\100x.exe").size() - 1);
-    const SigningCommandLines got = OneRunCommandLines(kBatch, kPrefix, {percent, other});
+    const SigningCommandLines got = OneRunCommandLines(kInstalledBatch, kPrefix, {percent, other});
     EXPECT_EQ(got.lines, (std::vector<Text>{LineFor({percent}), LineFor({other})}));
 }
 
@@ -78,8 +78,8 @@ TEST(SigningCommandLinesTest, AFileTooLongOnItsOwnStopsEverything) {
     const size_t room = kCommandProcessorLineLimit - Overhead();
     const Text tooLong = FileTaking(room + 1);
     const std::vector<Text> files = {u"C:\\a.exe", tooLong, FileTaking(room + 5)};
-    for (const SigningCommandLines& got :
-         {OneRunCommandLines(kBatch, kPrefix, files), PerFileCommandLines(kBatch, kPrefix, files)}) {
+    for (const SigningCommandLines& got : {OneRunCommandLines(kInstalledBatch, kPrefix, files),
+                                           PerFileCommandLines(kInstalledBatch, kPrefix, files)}) {
         EXPECT_EQ(got.tooLongFile, tooLong);  // the first one, in list order
         EXPECT_TRUE(got.lines.empty());
     }
@@ -91,14 +91,14 @@ TEST(SigningCommandLinesTest, GroupsOfPrefixesFollowOneAnother) {
     const Text stamp = u"\"C:\\sdk\\signtool.exe\" timestamp /t \"http://ts.example/\" /tp 1 ";
     const std::vector<CommandGroup> groups = {{kPrefix, {u"C:\\a.exe", u"C:\\b.exe"}},
                                               {stamp, {u"C:\\c.exe"}}};
-    const Text stampC = CommandProcessorLine(kBatch, stamp + u"\"C:\\c.exe\"");
+    const Text stampC = CommandProcessorLine(kInstalledBatch, stamp + u"\"C:\\c.exe\"");
 
-    const SigningCommandLines perFile = PerFileCommandLines(kBatch, groups);
+    const SigningCommandLines perFile = PerFileCommandLines(kInstalledBatch, groups);
     EXPECT_EQ(perFile.lines, (std::vector<Text>{LineFor({u"C:\\a.exe"}), LineFor({u"C:\\b.exe"}), stampC}));
     EXPECT_EQ(perFile.lineFiles,
               (std::vector<std::vector<Text>>{{u"C:\\a.exe"}, {u"C:\\b.exe"}, {u"C:\\c.exe"}}));
 
-    const SigningCommandLines oneRun = OneRunCommandLines(kBatch, groups);
+    const SigningCommandLines oneRun = OneRunCommandLines(kInstalledBatch, groups);
     EXPECT_EQ(oneRun.lines, (std::vector<Text>{LineFor({u"C:\\a.exe", u"C:\\b.exe"}), stampC}));
     EXPECT_EQ(BatchRunEnds(oneRun.lineFiles, {3u, std::nullopt}),
               (std::vector<BatchRunEnd>{{{u"C:\\a.exe", u"C:\\b.exe"}, 3u}, {{u"C:\\c.exe"}, std::nullopt}}));
@@ -110,13 +110,13 @@ TEST(SigningCommandLinesTest, GroupsOfPrefixesFollowOneAnother) {
     // Too long a line in any group stops everything.
     const Text tooLong = FileTaking(kCommandProcessorLineLimit);
     const std::vector<CommandGroup> withTooLong = {groups[0], {stamp, {tooLong}}};
-    EXPECT_EQ(OneRunCommandLines(kBatch, withTooLong).tooLongFile, tooLong);
-    EXPECT_TRUE(PerFileCommandLines(kBatch, withTooLong).lines.empty());
+    EXPECT_EQ(OneRunCommandLines(kInstalledBatch, withTooLong).tooLongFile, tooLong);
+    EXPECT_TRUE(PerFileCommandLines(kInstalledBatch, withTooLong).lines.empty());
 }
 
 TEST(SigningCommandLinesTest, PerFileIsOneLinePerFile) {
     const std::vector<Text> files = {u"C:\\a.exe", u"C:\\b.exe", u"C:\\a.exe"};
-    const SigningCommandLines got = PerFileCommandLines(kBatch, kPrefix, files);
+    const SigningCommandLines got = PerFileCommandLines(kInstalledBatch, kPrefix, files);
     EXPECT_FALSE(got.tooLongFile);
     EXPECT_EQ(got.lines, (std::vector<Text>{LineFor({files[0]}), LineFor({files[1]}), LineFor({files[2]})}));
 }

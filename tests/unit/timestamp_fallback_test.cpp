@@ -28,7 +28,7 @@ using testing::FakeFileSystem;
 using testing::FakeMessageBoxes;
 using testing::FakeSignatureChecker;
 
-const Text kBatch = u"C:\\Program Files\\Vellumor\\Stampel.bat";
+const Text kFallbackBatch = u"C:\\Program Files\\Vellumor\\Stampel.bat";
 const Text kA = u"http://a.example/";
 const Text kB = u"http://b.example/";
 const Text kC = u"http://c.example/";
@@ -84,7 +84,7 @@ struct Case {
     std::map<Text, Text> stamps;  // file: the service that timestamped it
 };
 
-const Text kSignTool = u"C:\\sdk\\signtool.exe";
+const Text kFallbackSignTool = u"C:\\sdk\\signtool.exe";
 const Text kFileA = u"C:\\a.exe";
 const Text kFileB = u"C:\\b.exe";
 
@@ -241,8 +241,8 @@ const Case kCases[] = {
 class TimestampFallbackTest : public ::testing::TestWithParam<Case> {
   protected:
     TimestampFallbackTest() {
-        fs.files = {kBatch, kSignTool, kFileA, kFileB, u"C:\\c.exe"};
-        values.signToolLocation = kSignTool;
+        fs.files = {kFallbackBatch, kFallbackSignTool, kFileA, kFileB, u"C:\\c.exe"};
+        values.signToolLocation = kFallbackSignTool;
         values.timeStampLocation = kA;
         values.timestampFallback = true;
         values.files = {kFileA, kFileB};
@@ -258,7 +258,8 @@ class TimestampFallbackTest : public ::testing::TestWithParam<Case> {
             values.oneRun ? processor.chains.at(chain)
                           : std::vector<Text>(processor.started.begin() + static_cast<long>(startedFrom),
                                               processor.started.end());
-        const size_t head = CommandProcessorLine(kBatch, u"\"" + kSignTool + u"\" ").size() - 1;
+        const size_t head =
+            CommandProcessorLine(kFallbackBatch, u"\"" + kFallbackSignTool + u"\" ").size() - 1;
         std::vector<std::string> commands;
         for (const Text& line : lines)
             commands.push_back(TextToUtf8(line.substr(head, line.size() - head - 1)));
@@ -271,7 +272,7 @@ class TimestampFallbackTest : public ::testing::TestWithParam<Case> {
     FakeMessageBoxes boxes;
     testing::FakeCertificateStore certificates;
     FakeSignatureChecker checker;
-    testing::SignedPrograms programs{boxes, {kSignTool}};
+    testing::SignedPrograms programs{boxes, {kFallbackSignTool}};
     SigningRun signing{fs, processor, clipboard, boxes, certificates, programs.trust};
     TimestampFallbackRuns fallback{checker, signing};
     ProjectValues values;
@@ -328,7 +329,7 @@ TEST(TimestampFallbackRunsTest, OnlyAClickWithTheOptionAndAServiceIsFollowed) {
     FakeClipboard clipboard;
     FakeMessageBoxes boxes;
     testing::FakeCertificateStore certificates;
-    testing::SignedPrograms programs{boxes, {kSignTool}};
+    testing::SignedPrograms programs{boxes, {kFallbackSignTool}};
     SigningRun signing(fs, processor, clipboard, boxes, certificates, programs.trust);
     TimestampFallbackRuns fallback(checker, signing);
     ProjectValues values;
@@ -349,12 +350,12 @@ TEST(TimestampFallbackRunsTest, OnlyAClickWithTheOptionAndAServiceIsFollowed) {
 TEST(TimestampFallbackRunsTest, AnAttemptTheChecksRefuseEndsTheClick) {
     FakeSignatureChecker checker;
     FakeFileSystem fs;
-    fs.files = {kBatch, kSignTool, kFileA};
+    fs.files = {kFallbackBatch, kFallbackSignTool, kFileA};
     FakeCommandProcessor processor;
     FakeClipboard clipboard;
     FakeMessageBoxes boxes;
     testing::FakeCertificateStore certificates;
-    testing::SignedPrograms programs{boxes, {kSignTool}};
+    testing::SignedPrograms programs{boxes, {kFallbackSignTool}};
     SigningRun signing(fs, processor, clipboard, boxes, certificates, programs.trust);
     TimestampFallbackRuns fallback(checker, signing);
     std::optional<TimestampFallbackRuns::Outcome> outcome;
@@ -363,7 +364,7 @@ TEST(TimestampFallbackRunsTest, AnAttemptTheChecksRefuseEndsTheClick) {
         return fallback.ClickStarting(click, {kA, u"http://b.example/\"&calc", kC});
     });
     ProjectValues values;
-    values.signToolLocation = kSignTool;
+    values.signToolLocation = kFallbackSignTool;
     values.files = {kFileA};
     values.timeStampLocation = kA;
     values.timestampFallback = true;
