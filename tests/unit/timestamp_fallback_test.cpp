@@ -238,17 +238,37 @@ const Case kCases[] = {
      {{kFileA, kA}, {kFileB, kA}}},
 };
 
-class TimestampFallbackTest : public ::testing::TestWithParam<Case> {
+// A signing run and its fallback over fakes, wired as the main window wires them.
+class FallbackBench {
+  protected:
+    FallbackBench() {
+        fs.files = {kFallbackBatch, kFallbackSignTool, kFileA, kFileB, u"C:\\c.exe"};
+        signing.OnRunsStarting(
+            [this](const ProjectValues& click) { return fallback.ClickStarting(click, servers); });
+        fallback.OnOutcome([this](const TimestampFallbackRuns::Outcome& told) { outcome = told; });
+    }
+
+    FakeFileSystem fs;
+    FakeCommandProcessor processor;
+    FakeClipboard clipboard;
+    FakeMessageBoxes boxes;
+    testing::FakeCertificateStore certificates;
+    FakeSignatureChecker checker;
+    testing::SignedPrograms programs{boxes, {kFallbackSignTool}};
+    SigningRun signing{fs, processor, clipboard, boxes, certificates, programs.trust};
+    TimestampFallbackRuns fallback{checker, signing};
+    ProjectValues values;
+    std::vector<Text> servers;
+    std::optional<TimestampFallbackRuns::Outcome> outcome;
+};
+
+class TimestampFallbackTest : public FallbackBench, public ::testing::TestWithParam<Case> {
   protected:
     TimestampFallbackTest() {
-        fs.files = {kFallbackBatch, kFallbackSignTool, kFileA, kFileB, u"C:\\c.exe"};
         values.signToolLocation = kFallbackSignTool;
         values.timeStampLocation = kA;
         values.timestampFallback = true;
         values.files = {kFileA, kFileB};
-        signing.OnRunsStarting(
-            [this](const ProjectValues& click) { return fallback.ClickStarting(click, servers); });
-        fallback.OnOutcome([this](const TimestampFallbackRuns::Outcome& told) { outcome = told; });
     }
 
     // SignTool's parameters of the command lines started since `from` (side by side), or of
@@ -265,20 +285,9 @@ class TimestampFallbackTest : public ::testing::TestWithParam<Case> {
             commands.push_back(TextToUtf8(line.substr(head, line.size() - head - 1)));
         return commands;
     }
-
-    FakeFileSystem fs;
-    FakeCommandProcessor processor;
-    FakeClipboard clipboard;
-    FakeMessageBoxes boxes;
-    testing::FakeCertificateStore certificates;
-    FakeSignatureChecker checker;
-    testing::SignedPrograms programs{boxes, {kFallbackSignTool}};
-    SigningRun signing{fs, processor, clipboard, boxes, certificates, programs.trust};
-    TimestampFallbackRuns fallback{checker, signing};
-    ProjectValues values;
-    std::vector<Text> servers;
-    std::optional<TimestampFallbackRuns::Outcome> outcome;
 };
+
+class TimestampFallbackRunsTest : public FallbackBench, public ::testing::Test {};
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
@@ -322,17 +331,7 @@ TEST_P(TimestampFallbackTest, TriesTheNextServicesAsTheFilesNeed) {
 INSTANTIATE_TEST_SUITE_P(Cases, TimestampFallbackTest, ::testing::ValuesIn(kCases));
 
 // Without the option, or without a service, nothing is checked and nothing waits for the runs.
-TEST(TimestampFallbackRunsTest, OnlyAClickWithTheOptionAndAServiceIsFollowed) {
-    FakeSignatureChecker checker;
-    FakeFileSystem fs;
-    FakeCommandProcessor processor;
-    FakeClipboard clipboard;
-    FakeMessageBoxes boxes;
-    testing::FakeCertificateStore certificates;
-    testing::SignedPrograms programs{boxes, {kFallbackSignTool}};
-    SigningRun signing(fs, processor, clipboard, boxes, certificates, programs.trust);
-    TimestampFallbackRuns fallback(checker, signing);
-    ProjectValues values;
+TEST_F(TimestampFallbackRunsTest, OnlyAClickWithTheOptionAndAServiceIsFollowed) {
     values.files = {kFileA};
     values.timeStampLocation = kA;
     EXPECT_FALSE(fallback.ClickStarting(values, {kB}));
@@ -347,23 +346,8 @@ TEST(TimestampFallbackRunsTest, OnlyAClickWithTheOptionAndAServiceIsFollowed) {
 
 // An attempt that the checks of Sign Files refuse (a service in the list that cannot be
 // quoted) has shown why; the click ends with what it has.
-TEST(TimestampFallbackRunsTest, AnAttemptTheChecksRefuseEndsTheClick) {
-    FakeSignatureChecker checker;
-    FakeFileSystem fs;
-    fs.files = {kFallbackBatch, kFallbackSignTool, kFileA};
-    FakeCommandProcessor processor;
-    FakeClipboard clipboard;
-    FakeMessageBoxes boxes;
-    testing::FakeCertificateStore certificates;
-    testing::SignedPrograms programs{boxes, {kFallbackSignTool}};
-    SigningRun signing(fs, processor, clipboard, boxes, certificates, programs.trust);
-    TimestampFallbackRuns fallback(checker, signing);
-    std::optional<TimestampFallbackRuns::Outcome> outcome;
-    fallback.OnOutcome([&](const TimestampFallbackRuns::Outcome& told) { outcome = told; });
-    signing.OnRunsStarting([&](const ProjectValues& click) {
-        return fallback.ClickStarting(click, {kA, u"http://b.example/\"&calc", kC});
-    });
-    ProjectValues values;
+TEST_F(TimestampFallbackRunsTest, AnAttemptTheChecksRefuseEndsTheClick) {
+    servers = {kA, u"http://b.example/\"&calc", kC};
     values.signToolLocation = kFallbackSignTool;
     values.files = {kFileA};
     values.timeStampLocation = kA;
