@@ -1,5 +1,5 @@
 # The end-to-end test of certificates makes its certificates through crypt32, as the store
-# test does, with the core's text conversions.
+# test does.
 if(TARGET e2e_tests_files)
-    target_link_libraries(e2e_tests_files PRIVATE vellumor_core crypt32 advapi32)
+    target_link_libraries(e2e_tests_files PRIVATE crypt32 advapi32)
 endif()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../win32/signed_files.h"
+#include "core/text.h"
 #include "driver/driver.h"
 #include "signatures_columns.h"
 #include "ui/control_ids.h"
@@ -20,17 +21,11 @@ namespace {
 const std::string kRfc3161 = "TimeStampRFC3161=Yes\r\nTimeStampSHA256=Yes\r\nSignatureSHA256=Yes\r\n";
 const std::string kFallback = "TimestampFallback=Yes\r\n";
 
+// The text's lines that are not empty, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-        start = end + 1;
-    }
+    for (const Text& line : SplitLines(Utf8ToText(text)))
+        if (!line.empty()) lines.push_back(TextToUtf8(line));
     return lines;
 }
 
