@@ -494,7 +494,15 @@ TEST(SignatureCheckQueueRealFilesTest, ChecksTheBuildsSignedFilesSideBySideAndLe
         [](const Text&) {});
     ASSERT_TRUE(AwaitQueueFlag(done));
     ASSERT_EQ(checked.size(), three.size());
-    for (size_t i = 0; i < checked.size(); ++i) EXPECT_EQ(checked[i], alone[i % alone.size()]) << i;
+    // The same findings, whichever second each check was made in.
+    auto apartFromWhen = [](SignatureCheck check, const SignatureCheck& expected) {
+        EXPECT_TRUE(check.checkedAt.has_value());
+        check.checkedAt = expected.checkedAt;
+        return check;
+    };
+    for (size_t i = 0; i < checked.size(); ++i) {
+        EXPECT_EQ(apartFromWhen(checked[i], alone[i % alone.size()]), alone[i % alone.size()]) << i;
+    }
 
     // Copies of a signed program, shown, then Sign Files' wait for the files.
     const Text folder = test_files::TempFolder() + u"Queue " + test_files::UniqueSuffix() + u"\\";
@@ -506,7 +514,7 @@ TEST(SignatureCheckQueueRealFilesTest, ChecksTheBuildsSignedFilesSideBySideAndLe
     }
     std::vector<size_t> shown;
     ASSERT_TRUE(queue.Show(copies, [&](size_t index, SignatureCheck check) {
-        EXPECT_EQ(check, alone[0]);
+        EXPECT_EQ(apartFromWhen(check, alone[0]), alone[0]);
         shown.push_back(index);
     }));
     const DWORD start = GetTickCount();

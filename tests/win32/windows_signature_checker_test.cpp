@@ -286,7 +286,9 @@ TEST(WindowsSignatureCheckerTest, TellsWhichProgramAFileIsAndWhoseRootSignedIt) 
         {SignedFile(L"signed.exe"), 0, u"Vellumor Test Signer", u""},
         {SignedFile(L"text.txt"), kUnknownForm, u"", u""},
     };
-    WindowsSignatureChecker checker;
+    // One moment for every check, so that the two checks of a file can differ in nothing.
+    testing::FakeClock clock;
+    WindowsSignatureChecker checker(clock);
     for (const ProgramCase& c : cases) {
         SCOPED_TRACE(TextToUtf8(c.path));
         const ProgramSignature program = checker.CheckProgram(c.path);
