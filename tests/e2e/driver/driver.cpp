@@ -304,21 +304,33 @@ bool Window::IsChecked(int id) const {
 std::vector<std::wstring> Window::Items(int id, const ItemMessages& messages) const {
     HWND control = Control(id);
     std::string what = std::string(messages.what) + " of " + Describe(id);
-    LRESULT count = Send(control, messages.count, 0, 0, what);
-    // LB_ERR and CB_ERR are the same value.
-    if (count == LB_ERR) throw DriverError(Describe(id) + " is not a " + messages.kind);
-    std::vector<std::wstring> items;
-    for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = Send(control, messages.length, static_cast<WPARAM>(i), 0, what);
-        if (length == LB_ERR)
-            throw DriverError("entry " + std::to_string(i) + " of " + Describe(id) + " vanished");
-        std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-        LRESULT got =
-            Send(control, messages.text, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()), what);
-        item.resize(got == LB_ERR ? 0 : static_cast<size_t>(std::min(got, length)));
-        items.push_back(std::move(item));
+    // The program may change its list between two of our messages (a Delete just posted, a
+    // folder still being added): an entry gone while being read means reading the list again.
+    constexpr int kReadings = 5;
+    for (int reading = 1;; ++reading) {
+        LRESULT count = Send(control, messages.count, 0, 0, what);
+        // LB_ERR and CB_ERR are the same value.
+        if (count == LB_ERR) throw DriverError(Describe(id) + " is not a " + messages.kind);
+        std::vector<std::wstring> items;
+        bool vanished = false;
+        for (LRESULT i = 0; i < count; ++i) {
+            LRESULT length = Send(control, messages.length, static_cast<WPARAM>(i), 0, what);
+            if (length == LB_ERR) {
+                if (reading == kReadings) {
+                    throw DriverError("entry " + std::to_string(i) + " of " + Describe(id) + " vanished " +
+                                      std::to_string(kReadings) + " times while the list was read");
+                }
+                vanished = true;
+                break;
+            }
+            std::wstring item(static_cast<size_t>(length) + 1, L'\0');
+            LRESULT got = Send(control, messages.text, static_cast<WPARAM>(i),
+                               reinterpret_cast<LPARAM>(item.data()), what);
+            item.resize(got == LB_ERR ? 0 : static_cast<size_t>(std::min(got, length)));
+            items.push_back(std::move(item));
+        }
+        if (!vanished) return items;
     }
-    return items;
 }
 
 std::vector<std::wstring> Window::ListItems(int id) const {
