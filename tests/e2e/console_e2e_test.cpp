@@ -12,6 +12,7 @@
 #include "../win32/signed_files.h"
 #include "driver/driver.h"
 #include "ui/control_ids.h"
+#include "windowless_run.h"
 
 namespace vellumor::e2e {
 namespace {
@@ -39,17 +40,12 @@ class ConsoleProgramTest : public ::testing::Test {
         launch.arguments = arguments;
         launch.workingFolder = folder_.Path();
         launch.environment = environment;
-        ConsoleRun run = RunConsoleProgram(launch);
-        EXPECT_TRUE(run.windows.empty())
-            << "created windows, the first of class " << ToUtf8(run.windows.front());
-        return run;
+        return RunWindowless(launch);
     }
 
     // A copy of a signed test file in the test's folder, under a name of its own.
     std::wstring Copy(const wchar_t* signedFile, const std::wstring& name) {
-        const std::wstring path = folder_.PathOf(name);
-        EXPECT_TRUE(CopyFileW(signed_files::Path(signedFile).c_str(), path.c_str(), FALSE));
-        return path;
+        return folder_.CopyIn(signed_files::Path(signedFile), name);
     }
 
     std::wstring ProjectOf(const std::vector<std::wstring>& files, const std::string& extra = {}) {

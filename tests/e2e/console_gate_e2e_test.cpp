@@ -10,6 +10,7 @@
 
 #include "../win32/signed_files.h"
 #include "driver/driver.h"
+#include "windowless_run.h"
 
 namespace vellumor::e2e {
 namespace {
@@ -33,16 +34,11 @@ class ReleaseGateTest : public ::testing::Test {
         launch.arguments = arguments;
         launch.workingFolder = folder_.Path();
         launch.environment = environment;
-        ConsoleRun run = RunConsoleProgram(launch);
-        EXPECT_TRUE(run.windows.empty())
-            << "created windows, the first of class " << ToUtf8(run.windows.front());
-        return run;
+        return RunWindowless(launch);
     }
 
     std::wstring Copy(const wchar_t* signedFile, const std::wstring& name) {
-        const std::wstring path = folder_.PathOf(name);
-        EXPECT_TRUE(CopyFileW(signed_files::Path(signedFile).c_str(), path.c_str(), FALSE));
-        return path;
+        return folder_.CopyIn(signed_files::Path(signedFile), name);
     }
 
     std::wstring Named(const std::vector<std::wstring>& files) {
@@ -215,8 +211,7 @@ TEST_F(ReleaseGateTest, SignJsonKeepsSignToolsOutputOffTheDocumentAndWarnsOfTheC
                           {L"VELLUMOR_FAKE_SIGNTOOL_COPIES", signed_files::Folder()},
                           {L"RELEASE_PFX_PASSWORD", FromUtf8(password)}};
     launch.timeout = Duration(90000);
-    const ConsoleRun run = RunConsoleProgram(launch);
-    EXPECT_TRUE(run.windows.empty());
+    const ConsoleRun run = RunWindowless(launch);
     EXPECT_EQ(run.exitCode, 0u) << run.output << run.error;  // no timestamp was asked for
     const json document = ParsedDocument(run);
     EXPECT_NE(run.error.find("Successfully signed: "), std::string::npos) << run.error;

@@ -11,6 +11,7 @@
 
 #include "../win32/signed_files.h"
 #include "driver/driver.h"
+#include "windowless_run.h"
 
 namespace vellumor::e2e {
 namespace {
@@ -36,10 +37,7 @@ class ConsoleSignTest : public ::testing::Test {
                               {L"VELLUMOR_TEST_RETRY_SECONDS", L"0"}};
         launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
         launch.timeout = Duration(90000);
-        ConsoleRun run = RunConsoleProgram(launch);
-        EXPECT_TRUE(run.windows.empty())
-            << "created windows, the first of class " << ToUtf8(run.windows.front());
-        return run;
+        return RunWindowless(launch);
     }
 
     std::wstring Unsigned(const std::wstring& name) {

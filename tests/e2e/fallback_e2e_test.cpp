@@ -76,9 +76,7 @@ class FallbackTest : public ::testing::Test {
 
     // A copy of a signed test file in the test's folder.
     std::wstring Copy(const wchar_t* signedFile, const std::wstring& name) {
-        const std::wstring path = folder_.PathOf(name);
-        EXPECT_TRUE(CopyFileW(signed_files::Path(signedFile).c_str(), path.c_str(), FALSE));
-        return path;
+        return folder_.CopyIn(signed_files::Path(signedFile), name);
     }
 
     // A SignTool command line as the stand-in receives it: its quoted path, then these words.

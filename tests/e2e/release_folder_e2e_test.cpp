@@ -13,6 +13,7 @@
 #include "../win32/signed_files.h"
 #include "driver/driver.h"
 #include "ui/control_ids.h"
+#include "windowless_run.h"
 
 namespace vellumor::e2e {
 namespace {
@@ -53,10 +54,7 @@ class ReleaseFolderE2eTest : public ::testing::Test {
         launch.workingFolder = folder_.Path();
         launch.environment = std::move(environment);
         launch.timeout = Duration(90000);
-        ConsoleRun run = RunConsoleProgram(launch);
-        EXPECT_TRUE(run.windows.empty())
-            << "created windows, the first of class " << ToUtf8(run.windows.front());
-        return run;
+        return RunWindowless(launch);
     }
 
     // The files a verify run checked, in its order, below the test's folder.

@@ -46,9 +46,7 @@ class SkipSignedTest : public ::testing::Test {
     }
 
     std::wstring Copy(const wchar_t* signedFile, const std::wstring& name) {
-        const std::wstring path = folder_.PathOf(name);
-        EXPECT_TRUE(CopyFileW(signed_files::Path(signedFile).c_str(), path.c_str(), FALSE));
-        return path;
+        return folder_.CopyIn(signed_files::Path(signedFile), name);
     }
 
     // Each recorded SignTool call, without its line end.

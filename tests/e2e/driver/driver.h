@@ -120,6 +120,8 @@ class TempFolder {
     // Writes the bytes to PathOf(name) (a relative name may contain subfolders that exist)
     // and returns that path.
     std::wstring WriteFile(std::wstring_view name, std::string_view bytes = {}) const;
+    // Copies the file at source to PathOf(name), replacing what is there, and returns that path.
+    std::wstring CopyIn(const std::wstring& source, std::wstring_view name) const;
 
   private:
     std::wstring path_;

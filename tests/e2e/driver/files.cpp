@@ -154,6 +154,15 @@ std::wstring TempFolder::WriteFile(std::wstring_view name, std::string_view byte
     return path;
 }
 
+std::wstring TempFolder::CopyIn(const std::wstring& source, std::wstring_view name) const {
+    std::wstring path = PathOf(name);
+    if (!CopyFileW(source.c_str(), path.c_str(), FALSE)) {
+        throw DriverError(L"cannot copy " + source + L" to " + path + L": " +
+                          SystemMessage(static_cast<LONG>(GetLastError())));
+    }
+    return path;
+}
+
 bool FileExists(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
