@@ -40,6 +40,27 @@
 
 namespace {
 
+// One turn of the main window's message loop: one message handled, or a wait of at most 5 ms
+// for one to come. The message it handled (0: a wait) and whether it was the click.
+struct Turn {
+    UINT handled = 0;
+    bool theClick = false;
+};
+Turn OneTurn(vellumor::Application& app, HWND signButton) {
+    MSG message{};
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        return {};
+    }
+    const bool theClick =
+        message.message == WM_COMMAND && message.lParam == reinterpret_cast<LPARAM>(signButton);
+    if (!app.mainForm().PreTranslateMessage(message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return {message.message, theClick};
+}
+
 // Clicks with "Skip Files Already Signed" over the folder's programs, all signed already, each
 // timed until the Signatures window opens (the checks before the runs) and until its summary,
 // alternating with the floor; the medians.
@@ -72,18 +93,7 @@ int SkippingClicks(vellumor::Application& app, HWND signButton, vellumor::Projec
         double longest = 0;
         double shownAt = 0;
         while (Now() - start < 900000) {
-            MSG message{};
-            bool theClick = false;
-            if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                theClick =
-                    message.message == WM_COMMAND && message.lParam == reinterpret_cast<LPARAM>(signButton);
-                if (!app.mainForm().PreTranslateMessage(message)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
-            } else {
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            }
+            const bool theClick = OneTurn(app, signButton).theClick;
             const double now = Now();
             if (!theClick) longest = std::max(longest, now - last);
             last = now;
@@ -170,21 +180,7 @@ int wmain(int argc, wchar_t** argv) {
         UINT longestMessage = 0;  // the message handled in the longest turn; 0: a wait
         long turns = 0;
         while (Now() - start < 900000) {
-            // One turn: one message handled, or a wait of at most 5 ms for one to come.
-            MSG message{};
-            UINT handled = 0;
-            bool theClick = false;
-            if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                handled = message.message;
-                theClick =
-                    message.message == WM_COMMAND && message.lParam == reinterpret_cast<LPARAM>(signButton);
-                if (!app.mainForm().PreTranslateMessage(message)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
-            } else {
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            }
+            const auto [handled, theClick] = OneTurn(app, signButton);
             const double now = Now();
             if (theClick) {
                 clickTurn = now - last;
