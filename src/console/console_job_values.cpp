@@ -46,12 +46,8 @@ SignerThumbprints ExpectedSigners(const ConsoleCommand& command, const ProjectVa
         certificate.kind != CertificateKind::Store || !IsThumbprint(certificate.thumbprint)) {
         return {};
     }
-    // The rows compare thumbprints as the system writes them: upper case.
-    Text thumbprint = certificate.thumbprint;
-    for (char16_t& c : thumbprint) {
-        if (c >= u'a' && c <= u'f') c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-    return {thumbprint};
+    // The rows compare thumbprints as the system writes them: upper case, as --signer's are.
+    return {*ThumbprintFromCommandLine(certificate.thumbprint)};
 }
 
 }  // namespace vellumor
