@@ -228,7 +228,7 @@ TEST_F(ReleaseFolderE2eTest, AddFolderFromTheContextMenuAddsTheSignableFilesNotL
     EXPECT_EQ(ReadSetting(L"FileDir").value_or(L""), dist_ + L"\\");
 }
 
-// The context menu as a person sees it, kept as a screenshot.
+// The context menu as a person sees it, kept as a screenshot; its Add Folder... opens the picker.
 TEST_F(ReleaseFolderE2eTest, TheFileListsContextMenuOffersAddFilesAddFolderAndRemove) {
     const std::wstring project =
         folder_.WriteFile(L"job.vlmr", "File1=" + ToUtf8(dist_) + "\\setup.exe\r\nFile2=" + ToUtf8(dist_) +
@@ -250,8 +250,14 @@ TEST_F(ReleaseFolderE2eTest, TheFileListsContextMenuOffersAddFilesAddFolderAndRe
         "the context menu to open");
     Sleep(300);  // drawn
     app.SaveScreenshot(ArtifactPath(L"file_list_menu.bmp"));
-    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-    WaitUntil([&] { return !IsWindowVisible(menu); }, "the context menu to close");
+    // Its second item, chosen with the keyboard, is Add Folder... (another process cannot read
+    // a menu's items under Wine, so the test chooses it as a person would).
+    for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) PostMessageW(menu, WM_KEYDOWN, key, 0);
+    FileDialog picker = app.WaitForFileDialog();
+    EXPECT_EQ(picker.Caption(), L"Select a Folder to Sign");
+    picker.Cancel();
+    EXPECT_EQ(app.ListItems(ids::FileList),
+              (std::vector<std::wstring>{dist_ + L"\\setup.exe", dist_ + L"\\bin\\App.exe"}));
 }
 
 }  // namespace
