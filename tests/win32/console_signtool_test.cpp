@@ -158,6 +158,23 @@ TEST_F(ConsoleSignToolTest, ReadsTheTwoStreamsApartAndPassesEachOnToItsOwn) {
     EXPECT_EQ(consoleSignToolReads[0].standardError, Warning());
 }
 
+// With the JSON document on standard output, SignTool's standard output is passed on to
+// standard error beside its errors: what each of SignTool's streams said is still read apart,
+// so its warning over two lines is still a failed timestamp.
+TEST_F(ConsoleSignToolTest, ReadsTheTwoStreamsApartAlsoWhenBothGoToStandardError) {
+    PassOnTo(u"output.txt", u"error.txt");
+    const std::optional<uint32_t> code = Run("interleaved", {}, /*outputToError=*/true);
+    ClosePassedOn();
+    EXPECT_EQ(code, kTimestampFailedExitCode);
+    EXPECT_EQ(ReadFileBytes(work + u"output.txt"), "");
+    const std::string output =
+        "fake SignTool: call 1, exit code 1\r\nDone Adding Additional Store\r\n"
+        "Number of errors: 1\r\n";
+    ASSERT_EQ(consoleSignToolReads.size(), 1u);
+    EXPECT_EQ(consoleSignToolReads[0].standardOutput, output);
+    EXPECT_EQ(consoleSignToolReads[0].standardError, Warning());
+}
+
 // The heading given for a line is written, through the program's own output, to the stream that
 // SignTool's standard output goes to, before anything of SignTool's.
 TEST_F(ConsoleSignToolTest, WritesARunsHeadingBeforeSignToolsOwnLines) {

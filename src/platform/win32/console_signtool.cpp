@@ -52,9 +52,10 @@ struct ConsoleSignTool::Output {
         return 0;
     }
 
-    // Starts the thread that reads the pipe; false when none could be made.
-    bool ReadInto(const std::shared_ptr<Output>& self, UniqueKernelHandle pipe, DWORD stream) {
-        const size_t index = stream == STD_OUTPUT_HANDLE ? 0 : 1;
+    // Starts the thread that reads the pipe of SignTool's stream `index` (0 its standard output,
+    // 1 its standard error) into this program's `stream`; false when none could be made. Each
+    // of SignTool's streams is kept apart by where it came from, wherever it is passed on.
+    bool ReadInto(const std::shared_ptr<Output>& self, UniqueKernelHandle pipe, size_t index, DWORD stream) {
         auto reading = std::make_unique<Reading>(Reading{self, std::move(pipe), GetStdHandle(stream), index});
         UniqueKernelHandle thread(CreateThread(nullptr, 0, &Output::Read, reading.get(), 0, nullptr));
         if (!thread.valid()) return false;
@@ -172,8 +173,8 @@ UniqueKernelHandle ConsoleSignTool::StartSignTool(const Text& commandLine) {
     errorWrite.reset();
 
     auto output = std::make_shared<Output>();
-    output->ReadInto(output, std::move(outputRead), outputToError_ ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    output->ReadInto(output, std::move(errorRead), STD_ERROR_HANDLE);
+    output->ReadInto(output, std::move(outputRead), 0, outputToError_ ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    output->ReadInto(output, std::move(errorRead), 1, STD_ERROR_HANDLE);
     std::lock_guard<std::mutex> lock(mutex_);
     outputs_[commandLine].push_back(std::move(output));
     return started_;
