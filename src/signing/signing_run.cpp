@@ -150,7 +150,8 @@ class SigningRun::Job : public std::enable_shared_from_this<Job> {
         firstSpelling_ = std::move(distinct.firstSpelling);
         distinct_ = std::move(distinct.files);
         for (size_t i = 0; i < values_.files.size() && i < clickFiles_.size(); ++i) {
-            listedAs_.emplace(firstSpelling_[values_.files[i]], clickFiles_[i]);
+            if (const auto first = firstSpelling_.find(values_.files[i]); first != firstSpelling_.end())
+                listedAs_.emplace(first->second, clickFiles_[i]);
         }
         if (values_.oneRun || run_.options_.signEachFileOnce) {
             values_.files = distinct_;
@@ -203,9 +204,10 @@ class SigningRun::Job : public std::enable_shared_from_this<Job> {
     // The files signed already leave the click: no line names them, in any spelling listed, nor
     // does any later attempt. The lines are only shorter than those checked at the click.
     void LeaveSignedFiles() {
-        const std::vector<Text> toSign = FilesToSign(distinct_, before_, run_.options_.expectedSigners);
+        const std::vector<Text> listed = FilesToSign(distinct_, before_, run_.options_.expectedSigners);
+        const std::set<Text> toSign(listed.begin(), listed.end());
         for (const Text& file : distinct_) {
-            if (std::find(toSign.begin(), toSign.end(), file) == toSign.end()) left_.insert(file);
+            if (!toSign.count(file)) left_.insert(file);
         }
         if (left_.empty()) return;
         std::erase_if(values_.files, [this](const Text& entry) {
@@ -340,11 +342,12 @@ class SigningRun::Job : public std::enable_shared_from_this<Job> {
         // Each file by its first spelling: per file, the window's lines name a file once per
         // list entry.
         std::vector<Text> files;
+        std::set<Text> named;
         for (BatchRunEnd& run : runs) {
             for (Text& file : run.files) {
                 const auto first = firstSpelling_.find(file);
                 if (first != firstSpelling_.end()) file = first->second;
-                if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+                if (named.insert(file).second) files.push_back(file);
             }
         }
         auto self = shared_from_this();

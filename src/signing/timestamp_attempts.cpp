@@ -1,7 +1,6 @@
 #include "signing/timestamp_attempts.h"
 
 #include <algorithm>
-#include <string>
 #include <utility>
 
 #include "signing/signature_table.h"
@@ -116,7 +115,6 @@ std::optional<TimestampAttempt> TimestampAttempts::AfterAttempt(const std::vecto
             } else if (SameSignatures(after, state.before)) {
                 // Left as it was. Only a timestamp that failed is worth another attempt: a
                 // wrong password or PIN, tried again, can lock a hardware token.
-                state.after = after;
                 state.needsAnother = TimestampFailed(runs, file);
                 if (!state.needsAnother) state.state = State::Untouched;
                 another = another || state.needsAnother;

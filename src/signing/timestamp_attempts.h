@@ -90,7 +90,6 @@ class TimestampAttempts {
     };
     struct FileState {
         SignatureCheck before;  // its signatures before the click, maybe only read, not verified
-        SignatureCheck after;   // its check after the attempt that left it as it was
         State state = State::Signing;
         size_t signatureIndex = 0;  // the click's signature, once it has made one
         bool needsAnother = false;  // after the attempt under way: try again
