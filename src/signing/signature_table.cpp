@@ -1,6 +1,7 @@
 #include "signing/signature_table.h"
 
 #include <algorithm>
+#include <map>
 
 #include "signing/certificate_expiry.h"
 
@@ -260,6 +261,19 @@ Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<si
         return u"Checked " + Utf8ToText(std::to_string(checked)) + u" of " +
                Plural(rows.size(), u"file", u"files");
     }
+    // Each row once: left as it was, not signed by this run, or by its result.
+    std::map<SignatureResult, size_t> byResult;
+    size_t left = 0;
+    size_t notSignedByThisRun = 0;
+    for (const SignatureRow& row : rows) {
+        if (row.leftAsItWas()) {
+            ++left;
+        } else if (row.notSignedByThisRun()) {
+            ++notSignedByThisRun;
+        } else {
+            ++byResult[row.result()];
+        }
+    }
     Text summary = Plural(rows.size(), u"file", u"files") + u":";
     bool first = true;
     auto add = [&](size_t count, const char16_t* words) {
@@ -268,22 +282,12 @@ Text SignatureStatusLine(const std::vector<SignatureRow>& rows, std::optional<si
         first = false;
     };
     for (const SummaryWords& words : kSummaryWords) {
-        add(static_cast<size_t>(std::count_if(rows.begin(), rows.end(),
-                                              [&](const SignatureRow& row) {
-                                                  return !row.notSignedByThisRun() && !row.leftAsItWas() &&
-                                                         row.result() == words.result;
-                                              })),
-            words.words);
+        add(byResult[words.result], words.words);
         // Right after those the run signed: they are signed too.
-        if (words.result == SignatureResult::Signed) {
-            const size_t left = static_cast<size_t>(std::count_if(
-                rows.begin(), rows.end(), [](const SignatureRow& row) { return row.leftAsItWas(); }));
+        if (words.result == SignatureResult::Signed)
             add(left, left == 1 ? u"left as it was" : u"left as they were");
-        }
     }
-    add(static_cast<size_t>(std::count_if(rows.begin(), rows.end(),
-                                          [](const SignatureRow& row) { return row.notSignedByThisRun(); })),
-        kNotSignedByThisRun);
+    add(notSignedByThisRun, kNotSignedByThisRun);
     if (!note.empty()) summary += u"; " + note;
     return summary;
 }
