@@ -28,6 +28,27 @@ using win32::Wide;
 
 namespace {
 
+// The widest of the texts as the control draws them, in its font; 0 for none.
+int WidestText(HWND control, const std::vector<Text>& texts) {
+    win32::WindowDC dc(control);
+    win32::ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (const Text& text : texts) {
+        SIZE extent{};
+        if (!text.empty() &&
+            GetTextExtentPoint32W(dc.get(), Wide(text), static_cast<int>(text.size()), &extent)) {
+            widest = std::max(widest, static_cast<int>(extent.cx));
+        }
+    }
+    return widest;
+}
+
+// The label above the file list, which shows an addition's progress.
+const ControlEntry* LabelOfFileList() {
+    return std::find_if(std::begin(kControls), std::end(kControls),
+                        [](const ControlEntry& entry) { return entry.id == ids::Label6; });
+}
+
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
 // Files can be dropped on the window. The style does what DragAcceptFiles would, without
 // loading the shell at start-up.
@@ -735,9 +756,7 @@ void TMainForm::AdditionEnded() {
     if (!adding_) return;
     adding_ = false;
     EnableWindow(Control(ids::AddFileBtn), TRUE);
-    const auto label = std::find_if(std::begin(kControls), std::end(kControls),
-                                    [](const ControlEntry& entry) { return entry.id == ids::Label6; });
-    ShowFileListLabel(label->caption);
+    ShowFileListLabel(LabelOfFileList()->caption);
     // The pointer shows what it is over again at once, not only once it moves.
     POINT pointer{};
     if (GetCursorPos(&pointer)) SetCursorPos(pointer.x, pointer.y);
@@ -748,17 +767,16 @@ void TMainForm::ShowFileListLabel(const std::wstring& text) {
     if (WindowText(label) == win32::FromWide(text)) return;
     SetWindowTextW(label, text.c_str());
     // As wide as its text, like every label; nothing stands to its right.
-    win32::WindowDC dc(label);
-    win32::ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
     RECT place{};
     GetWindowRect(label, &place);
-    const int width = std::max<int>(extent.cx, Scale(102));
+    const int width = std::max<int>(WidestText(label, {win32::FromWide(text)}), Scale(102));
     // While the count grows the label only ever widens; its own caption back, it is as designed.
     if (width > place.right - place.left || !adding_) {
         SetWindowPos(label, nullptr, 0, 0, width, place.bottom - place.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // A later layout (a resize) gives the label this width too.
+        const size_t index = static_cast<size_t>(LabelOfFileList() - std::begin(kControls));
+        if (index < textExtents_.size()) textExtents_[index].cx = width;
     }
     InvalidateRect(label, nullptr, TRUE);
 }
@@ -894,38 +912,16 @@ void TMainForm::WriteServers(const std::vector<Text>& servers) {
 
 void TMainForm::UpdateScrollWidth() {
     HWND list = Control(ids::FileList);
-    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    int widest = 0;
-    {
-        win32::WindowDC dc(list);
-        win32::ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-        for (LRESULT i = 0; i < count; ++i) {
-            Text text = ListBoxEntryText(list, static_cast<size_t>(i));
-            SIZE extent{};
-            if (!text.empty() &&
-                GetTextExtentPoint32W(dc.get(), Wide(text), static_cast<int>(text.size()), &extent)) {
-                widest = std::max(widest, static_cast<int>(extent.cx));
-            }
-        }
-    }
-    SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + Scale(kScrollExtentMargin)), 0);
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    std::vector<Text> entries;
+    for (LRESULT i = 0; i < count; ++i) entries.push_back(ListBoxEntryText(list, static_cast<size_t>(i)));
+    SendMessageW(list, LB_SETHORIZONTALEXTENT,
+                 static_cast<WPARAM>(WidestText(list, entries) + Scale(kScrollExtentMargin)), 0);
 }
 
 void TMainForm::WidenScrollWidth(const std::vector<Text>& added) {
     HWND list = Control(ids::FileList);
-    int widest = 0;
-    {
-        win32::WindowDC dc(list);
-        win32::ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-        for (const Text& text : added) {
-            SIZE extent{};
-            if (!text.empty() &&
-                GetTextExtentPoint32W(dc.get(), Wide(text), static_cast<int>(text.size()), &extent)) {
-                widest = std::max(widest, static_cast<int>(extent.cx));
-            }
-        }
-    }
-    const int wanted = widest + Scale(kScrollExtentMargin);
+    const int wanted = WidestText(list, added) + Scale(kScrollExtentMargin);
     if (wanted > static_cast<int>(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0)))
         SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(wanted), 0);
 }

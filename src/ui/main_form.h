@@ -62,7 +62,7 @@ class TMainForm : public BaseWindow,
                   public ProjectView,
                   public WindowCaption,
                   public TimestampServerView,
-                  private AdditionProgress {
+                  public AdditionProgress {
   public:
     TMainForm();
     ~TMainForm() override;

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
 #include "ui/control_ids.h"
+#include "ui/main_form_controls.h"
 #include "window_text.h"
 
 namespace vellumor {
@@ -673,6 +675,43 @@ TEST_F(MainFormLayoutTest, ADroppedFolderAddsItsSignableFilesInOrderOnceEach) {
     EXPECT_EQ(TextOf(Control(ids::Label6)), L"Program Files To Sign");
     form.WriteValues(ProjectValues{});
     state.Settle(Text());
+}
+
+// While a folder's files are being added, the label above the list says how many were found
+// (only after a moment, so that a quick addition does not flicker), whole also once the window
+// is resized; at the end it is the list's own caption again.
+TEST_F(MainFormLayoutTest, TheLabelAboveTheListCountsWhatAnAdditionFinds) {
+    AdditionProgress& progress = app->mainForm();
+    HWND label = Control(ids::Label6);
+    auto widthOfItsText = [&] {
+        const std::wstring text = TextOf(label);
+        win32::WindowDC dc(label);
+        win32::ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+        return static_cast<int>(extent.cx);
+    };
+    auto width = [&] {
+        RECT place = ClientRectOf(label);
+        return static_cast<int>(place.right - place.left);
+    };
+    const int designed = width();
+    progress.AdditionStarted();
+    EXPECT_FALSE(IsWindowEnabled(Control(ids::AddFileBtn)));
+    progress.FilesFound(12);
+    EXPECT_EQ(TextOf(label), L"Program Files To Sign");  // too soon to say
+    Sleep(main_form::kAddingFilesShownAfter + 50);
+    progress.FilesFound(12345);
+    EXPECT_EQ(TextOf(label), L"Adding files: 12,345 found");
+    EXPECT_GE(width(), widthOfItsText());
+    ResizeClient(703, 574);
+    EXPECT_EQ(TextOf(label), L"Adding files: 12,345 found");
+    EXPECT_GE(width(), widthOfItsText()) << "the label was cut by the resize";
+    progress.AdditionEnded();
+    EXPECT_TRUE(IsWindowEnabled(Control(ids::AddFileBtn)));
+    EXPECT_EQ(TextOf(label), L"Program Files To Sign");
+    RestoreDesignedSize();
+    EXPECT_EQ(width(), designed);
 }
 
 }  // namespace
