@@ -1,7 +1,8 @@
 #pragma once
 // Work that may take long (listing a large folder tree), done off the window's thread so that
-// the window stays responsive. What the work hands back runs on the window's thread, one piece
-// per turn of its message loop, in the order it was handed back.
+// the window stays responsive. What the work hands back runs on the window's thread, in the
+// order it was handed back, as many pieces in one turn of its message loop as a short turn
+// holds.
 
 #include <functional>
 

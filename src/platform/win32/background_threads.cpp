@@ -43,7 +43,7 @@ DWORD WINAPI BackgroundThreads::Run(void* started) {
 
 void BackgroundThreads::AskForTurn(const std::shared_ptr<Pieces>& pieces, ThreadMailbox& mailbox) {
     if (pieces->posted || pieces->closed || pieces->waiting.empty()) return;
-    pieces->posted = mailbox.Post([pieces, &mailbox] { RunOnePiece(pieces, mailbox); });
+    pieces->posted = mailbox.Post([pieces, &mailbox] { RunPieces(pieces, mailbox); });
 }
 
 namespace {
@@ -57,7 +57,7 @@ double Milliseconds() {
 
 }  // namespace
 
-void BackgroundThreads::RunOnePiece(const std::shared_ptr<Pieces>& pieces, ThreadMailbox& mailbox) {
+void BackgroundThreads::RunPieces(const std::shared_ptr<Pieces>& pieces, ThreadMailbox& mailbox) {
     // Pieces that wait already run in the same turn while it is short: each turn ends with the
     // window's repainting, which is worth doing once for several pieces rather than for each.
     const double start = Milliseconds();

@@ -48,8 +48,9 @@ class BackgroundThreads : public BackgroundWork {
     static DWORD WINAPI Run(void* job);
     // Asks for a message for the oldest piece unless one is on its way; with the lock held.
     static void AskForTurn(const std::shared_ptr<Pieces>& pieces, ThreadMailbox& mailbox);
-    // On the windows' thread: the oldest piece, then a message for the next one.
-    static void RunOnePiece(const std::shared_ptr<Pieces>& pieces, ThreadMailbox& mailbox);
+    // On the windows' thread: the oldest pieces, for as long as a short turn lasts, then a
+    // message for the rest.
+    static void RunPieces(const std::shared_ptr<Pieces>& pieces, ThreadMailbox& mailbox);
 
     ThreadMailbox& mailbox_;
     std::vector<UniqueKernelHandle> threads_;

@@ -52,10 +52,6 @@ FolderContent ListByName(const Text& folder) {
     return content;
 }
 
-}  // namespace
-
-namespace {
-
 // The folder opened for listing: listing rights only, shared with everyone, so that nothing
 // another program does in the folder meanwhile is held up; backup semantics open a folder,
 // following a link to it. "" is the current folder; "C:" that drive's current folder.
@@ -86,7 +82,7 @@ FolderContent WindowsFolderListing::List(const Text& folder) {
             if (error == ERROR_NO_MORE_FILES) break;
             // A file, or a folder whose handle cannot list this way (some network file
             // systems): listed by name, which also words a file's error as the system does.
-            if (kind == FileIdBothDirectoryRestartInfo && content.entries.empty()) return ListByName(folder);
+            if (kind == FileIdBothDirectoryRestartInfo) return ListByName(folder);
             content.status = Status::Error(ErrorText(error));
             content.entries.clear();
             return content;
