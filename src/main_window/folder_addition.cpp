@@ -24,7 +24,7 @@ namespace {
 
 std::optional<FileKey> KeyOf(const std::optional<FileStamp>& stamp) {
     if (!stamp) return std::nullopt;
-    return FileKey{stamp->volume, stamp->fileId};
+    return stamp->Key();
 }
 
 }  // namespace

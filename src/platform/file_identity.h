@@ -14,6 +14,13 @@ namespace vellumor {
 
 // What the file system tells about a file without reading it. Equal stamps are taken to
 // mean the same content; any write or a replacement changes one of the parts.
+// Which file on disk, however its path is spelled: its volume and its id there.
+struct FileKey {
+    uint32_t volume = 0;
+    uint64_t fileId = 0;
+    auto operator<=>(const FileKey&) const = default;
+};
+
 struct FileStamp {
     uint64_t size = 0;
     uint64_t lastWriteTime = 0;  // the system's own units; only compared
@@ -23,7 +30,8 @@ struct FileStamp {
 
     // Whether both stamps are of one file, whatever its content: its size and write time change
     // when the file is written (SignTool signing it), its volume and id do not.
-    bool SameFile(const FileStamp& other) const { return volume == other.volume && fileId == other.fileId; }
+    bool SameFile(const FileStamp& other) const { return Key() == other.Key(); }
+    FileKey Key() const { return {volume, fileId}; }
 };
 
 // A file's SHA-256, or the reason it could not be read.

@@ -1,20 +1,17 @@
 #include "signing/distinct_files.h"
 
-#include <cstdint>
 #include <optional>
-#include <utility>
 
 namespace vellumor {
 
 DistinctFiles TellFilesApart(const std::vector<Text>& wholePaths, FileIdentity& identity) {
     DistinctFiles distinct;
     // The first spelling of each file whose identity could be read, by volume and id.
-    std::map<std::pair<uint32_t, uint64_t>, Text> byIdentity;
+    std::map<FileKey, Text> byIdentity;
     for (const Text& path : wholePaths) {
         if (distinct.firstSpelling.count(path)) continue;
         if (const std::optional<FileStamp> stamp = identity.Stamp(path)) {
-            const auto [known, added] =
-                byIdentity.emplace(std::make_pair(stamp->volume, stamp->fileId), path);
+            const auto [known, added] = byIdentity.emplace(stamp->Key(), path);
             if (!added) {
                 distinct.firstSpelling.emplace(path, known->second);
                 continue;

@@ -4,22 +4,15 @@
 // "dist\B.exe" between "dist\a.exe" and "dist\c.exe". A folder link inside the tree (a
 // symbolic link or a junction) is not gone into: it could lead anywhere, even back up.
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "core/status.h"
 #include "core/text.h"
+#include "platform/file_identity.h"
 #include "platform/folder_listing.h"
 
 namespace vellumor {
-
-// Which file on disk, however its path is spelled (FileStamp's volume and file id).
-struct FileKey {
-    uint32_t volume = 0;
-    uint64_t fileId = 0;
-    auto operator<=>(const FileKey&) const = default;
-};
 
 struct WalkedFile {
     Text path;                   // the folder as given, followed by the path below it ("dist\" + "sub\a.exe")
