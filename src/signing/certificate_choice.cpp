@@ -87,10 +87,8 @@ Text CertificateCueText(const CertificateChoice& choice, CertificateStore& store
             // A certificate gone from its store still shows which one was chosen; Sign
             // Files reports that it is gone.
             if (!found) return u"Certificate store: " + choice.thumbprint;
-            Text cue = u"Certificate store: " + found->issuedTo + u", expires " + found->expires;
-            if (const std::optional<int> days = DaysLeftIfSoon(found->validUntil, now))
-                cue += u" " + InDaysText(*days);
-            return cue;
+            return u"Certificate store: " + found->issuedTo + u", expires " +
+                   ExpiresText(found->expires, found->validUntil, now);
         }
         case CertificateKind::Cloud:
             return u"Cloud signing: " + FileNamePart(Trim(choice.metadataFile));

@@ -21,6 +21,11 @@ Text InDaysText(int days) {
     return u"(in " + Utf8ToText(std::to_string(days)) + (days == 1 ? u" day)" : u" days)");
 }
 
+Text ExpiresText(const Text& shownDate, UtcTime validUntil, UtcTime now) {
+    const std::optional<int> days = DaysLeftIfSoon(validUntil, now);
+    return days ? shownDate + u" " + InDaysText(*days) : shownDate;
+}
+
 Text IsoDate(UtcTime moment) {
     const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(moment)};
     return Utf8ToText(std::to_string(static_cast<int>(day.year())) + "-" +

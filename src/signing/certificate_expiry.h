@@ -22,6 +22,10 @@ std::optional<int> DaysLeftIfSoon(UtcTime validUntil, UtcTime now);
 // "(in 12 days)", "(in 1 day)", "(in 0 days)": what follows the date.
 Text InDaysText(int days);
 
+// The date as shown, followed by " " + InDaysText when `validUntil` is at most the warning
+// period after `now`.
+Text ExpiresText(const Text& shownDate, UtcTime validUntil, UtcTime now);
+
 // The moment's day as ISO 8601 ("2026-03-01") and the moment itself ("2026-03-01T12:00:00Z").
 Text IsoDate(UtcTime moment);
 Text IsoDateTime(UtcTime moment);

@@ -211,8 +211,7 @@ Text SignatureCellText(const SignatureRow& row, SignatureColumn column) {
             return check.issuedBy;
         case SignatureColumn::Expires: {
             if (!check.validUntil || !check.checkedAt || check.expires.empty()) return check.expires;
-            const std::optional<int> days = DaysLeftIfSoon(*check.validUntil, *check.checkedAt);
-            return days ? check.expires + u" " + InDaysText(*days) : check.expires;
+            return ExpiresText(check.expires, *check.validUntil, *check.checkedAt);
         }
         case SignatureColumn::Timestamp:
             return check.timestamp ? check.timestampText : Text();
