@@ -39,7 +39,8 @@ class CommandProcessor {
 
     // `ended`, when given to the calls below, is called exactly once, on the calling thread
     // when it next dispatches messages (never within the call), with an entry for every line:
-    // once every process that started has ended, also when some or all lines could not start.
+    // once every process that started has ended, also when some lines could not start. When
+    // none started (StartOneAfterAnother false, StartSideBySide 0) it is never called.
 
     // Starts the command lines one after another, never two at once: the first at once, as
     // Start does, and each next one when the process of the one before it has ended; returns
