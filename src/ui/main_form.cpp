@@ -71,16 +71,26 @@ void SetChecked(HWND button, bool checked) {
 // Turns a control's drawing off for a bulk change and redraws it once at the end.
 class RedrawOnce {
   public:
-    explicit RedrawOnce(HWND control) : control_(control) { SendMessageW(control_, WM_SETREDRAW, FALSE, 0); }
+    enum class What { Whole, FrameOnly };
+    explicit RedrawOnce(HWND control, What what = What::Whole) : control_(control), what_(what) {
+        SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
+    }
     ~RedrawOnce() {
         SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(control_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        if (what_ == What::FrameOnly) {
+            RECT nothing{};
+            RedrawWindow(control_, &nothing, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        } else {
+            RedrawWindow(control_, nullptr, nullptr,
+                         RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        }
     }
     RedrawOnce(const RedrawOnce&) = delete;
     RedrawOnce& operator=(const RedrawOnce&) = delete;
 
   private:
     HWND control_;
+    What what_;
 };
 
 bool IsSecondRadioItem(int id) {
@@ -120,17 +130,10 @@ class TMainForm::FileList : public FileListView {
     Text Entry(size_t index) const override { return ListBoxEntryText(list_, index); }
     void Append(const std::vector<Text>& entries) override {
         if (entries.empty()) return;
-        if (BelowTheVisibleRows()) {
-            // Nothing in sight changes but the scroll bars: only the frame is drawn again, so
-            // that a long list filled batch by batch is not painted whole for every batch.
-            SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-            Add(entries);
-            SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-            RECT nothing{};
-            RedrawWindow(list_, &nothing, nullptr, RDW_FRAME | RDW_INVALIDATE);
-            return;
-        }
-        RedrawOnce redraw(list_);
+        // Where nothing in sight changes but the scroll bars, only the frame is drawn again, so
+        // that a long list filled batch by batch is not painted whole for every batch.
+        RedrawOnce redraw(list_,
+                          BelowTheVisibleRows() ? RedrawOnce::What::FrameOnly : RedrawOnce::What::Whole);
         Add(entries);
     }
     void Replace(const std::vector<Text>& entries) {
