@@ -19,8 +19,6 @@ namespace {
 
 constexpr wchar_t kApprovedPrograms[] = L"Software\\Tarnwick\\Vellumor\\Trusted Programs";
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
-
 std::optional<std::wstring> ApprovedDigest(const std::wstring& path) {
     wchar_t data[128] = {};
     DWORD size = sizeof data;

@@ -17,8 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-std::wstring GateQuoted(const std::wstring& text) { return L"\"" + text + L"\""; }
-
 // Standard output must be one JSON document and nothing else: UTF-8 without a byte-order mark.
 json ParsedDocument(const ConsoleRun& run) {
     EXPECT_FALSE(run.output.starts_with("\xEF\xBB\xBF"));
@@ -43,7 +41,7 @@ class ReleaseGateTest : public ::testing::Test {
 
     std::wstring Named(const std::vector<std::wstring>& files) {
         std::wstring arguments;
-        for (const std::wstring& file : files) arguments += L" " + GateQuoted(file);
+        for (const std::wstring& file : files) arguments += L" " + Quoted(file);
         return arguments;
     }
 
@@ -135,7 +133,7 @@ TEST_F(ReleaseGateTest, ASignerNamedOnTheCommandLineIsTheOnlyOneThatPasses) {
 
     const ConsoleRun right = Run(L"verify" + Named({stamped}) + L" --signer " + ours);
     EXPECT_EQ(right.exitCode, 0u) << right.output << right.error;
-    const ConsoleRun spacedRun = Run(L"verify" + Named({stamped}) + L" --signer " + GateQuoted(spaced));
+    const ConsoleRun spacedRun = Run(L"verify" + Named({stamped}) + L" --signer " + Quoted(spaced));
     EXPECT_EQ(spacedRun.exitCode, 0u) << spacedRun.output << spacedRun.error;
 
     const std::wstring soon = signed_files::Path(L"soon.exe");

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "driver/driver.h"
 
 namespace vellumor::e2e {
+
+// A command-line argument in double quotes (the tests' paths hold none).
+inline std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 inline ConsoleRun RunWindowless(const ConsoleLaunch& launch) {
     ConsoleRun run = RunConsoleProgram(launch);
