@@ -198,6 +198,8 @@ TEST_F(SignaturesTest, ACheckAskedForWhileSignToolRunsWaitsForItsEnd) {
     signTool_ = folder_.PathOf(L"signtool.exe");
     ASSERT_TRUE(CopyFileW(ToolPath(L"fake_signtool.exe").c_str(), signTool_.c_str(), FALSE));
     const std::wstring busy = folder_.PathOf(L"signing now");
+    // SignTool goes on signing until the test deletes this file.
+    const std::wstring hold = folder_.WriteFile(L"hold SignTool");
     std::string text =
         "SignTool=" + ToUtf8(signTool_) + "\r\nFile1=" + ToUtf8(Copy(L"signed.exe", L"a.exe")) + "\r\n";
     const std::wstring project = folder_.WriteFile(L"job.vlmr", text);
@@ -206,7 +208,7 @@ TEST_F(SignaturesTest, ACheckAskedForWhileSignToolRunsWaitsForItsEnd) {
     LaunchOptions options;
     options.arguments = L"\"" + project + L"\"";
     options.environment = StandInSigningEnvironment(record_);
-    options.environment.push_back({L"VELLUMOR_FAKE_SIGNTOOL_MILLISECONDS", L"5000"});
+    options.environment.push_back({L"VELLUMOR_FAKE_SIGNTOOL_HOLD", hold});
     options.environment.push_back({L"VELLUMOR_FAKE_SIGNTOOL_BUSY", busy});
     App app = App::Start(options);
     app.WaitForCaption(L"Vellumor 1.20 - job.vlmr");
@@ -217,6 +219,8 @@ TEST_F(SignaturesTest, ACheckAskedForWhileSignToolRunsWaitsForItsEnd) {
     Window window = app.WaitForWindow(L"TSignaturesForm");
     EXPECT_EQ(window.Text(ids::SigStatus), L"Waiting for SignTool to finish before checking");
     EXPECT_EQ(window.ListViewRows(ids::SigList, kColumns).at(0)[Result], L"Checking...");
+    ASSERT_TRUE(FileExists(busy)) << "SignTool still signs";
+    ASSERT_TRUE(DeleteFileW(hold.c_str()));
     AwaitSignaturesStatus(window, L"1 file: 1 signed without a timestamp", Duration{60000});
     EXPECT_FALSE(FileExists(busy)) << "checked only once SignTool had ended";
 }
