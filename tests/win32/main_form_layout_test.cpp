@@ -18,6 +18,7 @@
 #include "app/application.h"
 #include "dispatch_until.h"
 #include "platform/win32/wide.h"
+#include "test_files.h"
 #include "ui/control_ids.h"
 #include "window_text.h"
 
@@ -644,9 +645,8 @@ TEST_F(MainFormLayoutTest, DroppedFilesAreAppendedAndADroppedProjectIsOpened) {
 TEST_F(MainFormLayoutTest, ADroppedFolderAddsItsSignableFilesInOrderOnceEach) {
     TMainForm& form = app->mainForm();
     DocumentState& state = app->documentState();
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring root = std::wstring(temp) + L"dropped folder " + std::to_wstring(GetTickCount());
+    const std::wstring root = win32::ToWide(win32::test_files::TempFolder() + u"dropped folder " +
+                                            win32::test_files::UniqueSuffix());
     ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((root + L"\\sub").c_str(), nullptr));
     for (const wchar_t* name : {L"\\a.exe", L"\\sub\\b.dll", L"\\sub\\notes.txt", L"\\z.msi"}) {
