@@ -41,9 +41,7 @@ class ConsoleSignTest : public ::testing::Test {
     }
 
     std::wstring Unsigned(const std::wstring& name) {
-        const std::wstring path = folder_.PathOf(name);
-        EXPECT_TRUE(CopyFileW(signed_files::Path(L"unsigned.exe").c_str(), path.c_str(), FALSE));
-        return path;
+        return folder_.CopyIn(signed_files::Path(L"unsigned.exe"), name);
     }
 
     // job.vlmr with the stand-in as SignTool, these files and `extra` lines.

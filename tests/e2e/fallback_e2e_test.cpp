@@ -14,7 +14,7 @@
 #include "../win32/signed_files.h"
 #include "core/text.h"
 #include "driver/driver.h"
-#include "signatures_columns.h"
+#include "signatures_window.h"
 #include "ui/control_ids.h"
 
 namespace vellumor::e2e {
@@ -85,19 +85,6 @@ class FallbackTest : public ::testing::Test {
 
     std::vector<std::string> Calls() const { return Lines(ReadFileBytes(record_).value_or("")); }
 
-    // The Signatures window once its status line reads `status`, with its rows.
-    std::vector<std::vector<std::wstring>> AwaitSignatures(const App& app, const std::wstring& status) {
-        Window window = app.WaitForWindow(L"TSignaturesForm", Duration{60000});
-        std::wstring shown;
-        WaitUntil(
-            [&] {
-                shown = window.Text(ids::SigStatus);
-                return shown == status;
-            },
-            "the status line " + ToUtf8(status) + " (last: " + ToUtf8(shown) + ")", kStartTimeout);
-        return window.ListViewRows(ids::SigList, kColumns);
-    }
-
     // The calls once there are `count` of them, and no more a moment later.
     std::vector<std::string> AwaitCalls(size_t count) {
         WaitUntil([&] { return Calls().size() >= count; }, std::to_string(count) + " SignTool calls",
@@ -153,7 +140,7 @@ TEST_F(FallbackTest, ASignatureWithoutATimestampIsTimestampedByTheNextServiceInB
                         {L"http://a.example/", L"http://b.example/"},
                         {{L"VELLUMOR_FAKE_SIGNTOOL_DOWN", L"http://a.example/"}});
         app.Click(ids::SignBtn);
-        const auto rows = AwaitSignatures(
+        const auto rows = SignaturesRowsOnceTheStatusReads(
             app, L"2 files: 2 signed; http://a.example/ did not answer; timestamped by http://b.example/");
         ASSERT_EQ(rows.size(), 2u);
         for (const auto& row : rows) {
@@ -247,9 +234,10 @@ TEST_F(FallbackTest, AnAppendedSignatureGetsTheTimestampCommandWithItsIndexNever
         app.ChooseMenu(ids::TimestampFallback1);
         app.Click(ids::SignBtn);
         // The Result column speaks of the primary signature, which had no timestamp before.
-        const auto rows = AwaitSignatures(app,
-                                          L"1 file: 1 signed without a timestamp; http://a.example/ did not "
-                                          L"answer; timestamped by http://b.example/");
+        const auto rows = SignaturesRowsOnceTheStatusReads(
+            app,
+            L"1 file: 1 signed without a timestamp; http://a.example/ did not "
+            L"answer; timestamped by http://b.example/");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][Digest], L"SHA1, SHA256");
         EXPECT_EQ(rows[0][TimestampService], L"http://b.example/");
@@ -273,7 +261,7 @@ TEST_F(FallbackTest, AFileLeftAsItWasIsSignedAgainUnlessThePasswordWasWrong) {
                         {{L"VELLUMOR_FAKE_SIGNTOOL_DOWN", L"http://a.example/"},
                          {L"VELLUMOR_FAKE_SIGNTOOL_UNTOUCHED", L"1"}});
         app.Click(ids::SignBtn);
-        const auto rows = AwaitSignatures(
+        const auto rows = SignaturesRowsOnceTheStatusReads(
             app, L"1 file: 1 signed; http://a.example/ did not answer; timestamped by http://b.example/");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][TimestampService], L"http://b.example/");
@@ -296,7 +284,7 @@ TEST_F(FallbackTest, AFileLeftAsItWasIsSignedAgainUnlessThePasswordWasWrong) {
         EXPECT_THROW(app.WaitForWindow(L"TSignaturesForm", Duration{1000}), DriverError);
         EXPECT_EQ(app.CloseChildren(L"cmd.exe"), 1u);
         // The file still carries the signature it had; the window says that the run did not sign it.
-        const auto rows = AwaitSignatures(app, L"1 file: 1 not signed by this run");
+        const auto rows = SignaturesRowsOnceTheStatusReads(app, L"1 file: 1 not signed by this run");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][Result], L"Not signed by this run (it still carries an earlier signature)");
         EXPECT_EQ(Calls(),
@@ -380,7 +368,7 @@ TEST_F(FallbackTest, TheListDecidesWhichServiceComesNextUntilNoneIsLeft) {
             ASSERT_TRUE(app.ComboItems(ids::TimeStampLocation).empty());
         }
         app.Click(ids::SignBtn);
-        const auto rows = AwaitSignatures(app, c.status);
+        const auto rows = SignaturesRowsOnceTheStatusReads(app, c.status);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][TimestampService], c.stampedBy);
         std::vector<std::string> expected;
@@ -403,8 +391,8 @@ TEST_F(FallbackTest, ALiveLocalServiceTimestampsTheSignatureForReal) {
     App app =
         Start({file}, dead, kRfc3161 + kFallback, {dead, live}, {{L"VELLUMOR_FAKE_SIGNTOOL_ASK", L"1"}});
     app.Click(ids::SignBtn);
-    const auto rows =
-        AwaitSignatures(app, L"1 file: 1 signed; " + dead + L" did not answer; timestamped by " + live);
+    const auto rows = SignaturesRowsOnceTheStatusReads(
+        app, L"1 file: 1 signed; " + dead + L" did not answer; timestamped by " + live);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][Result], L"Signed");
     EXPECT_FALSE(rows[0][Timestamp].empty());

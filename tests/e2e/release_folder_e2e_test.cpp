@@ -43,8 +43,7 @@ class ReleaseFolderE2eTest : public ::testing::Test {
     }
 
     void Copy(const wchar_t* signedFile, const std::wstring& name) {
-        ASSERT_TRUE(CopyFileW(signed_files::Path(signedFile).c_str(), folder_.PathOf(name).c_str(), FALSE))
-            << ToUtf8(name);
+        folder_.CopyIn(signed_files::Path(signedFile), name);
     }
 
     ConsoleRun Run(const std::wstring& arguments,

@@ -9,7 +9,7 @@
 
 #include "../win32/signed_files.h"
 #include "driver/driver.h"
-#include "signatures_columns.h"
+#include "signatures_window.h"
 #include "ui/control_ids.h"
 
 namespace vellumor::e2e {
@@ -37,19 +37,6 @@ class SignaturesTest : public ::testing::Test {
         App app = App::Start(options);
         app.WaitForCaption(L"Vellumor 1.20 - job.vlmr");
         return app;
-    }
-
-    // The status line once it starts with `prefix`.
-    static std::wstring AwaitStatus(const Window& window, const std::wstring& prefix,
-                                    Duration timeout = kStartTimeout) {
-        std::wstring status;
-        WaitUntil(
-            [&] {
-                status = window.Text(ids::SigStatus);
-                return status.rfind(prefix, 0) == 0;
-            },
-            "a status line starting with " + ToUtf8(prefix) + " (last: " + ToUtf8(status) + ")", timeout);
-        return status;
     }
 
     // A copy of a signed test file in the test's folder, under a name of its own.
@@ -83,7 +70,7 @@ TEST_F(SignaturesTest, ChecksEveryListedFileShowsTheRowsAndCopiesTheTable) {
     const std::wstring summary =
         L"9 files: 1 signed, 3 signed without a timestamp, 1 not signed, 1 changed after signing, "
         L"2 cannot be signed, 1 could not be opened";
-    EXPECT_EQ(AwaitStatus(window, summary), summary);
+    EXPECT_EQ(AwaitSignaturesStatus(window, summary), summary);
 
     const auto rows = window.ListViewRows(ids::SigList, kColumns);
     ASSERT_EQ(rows.size(), files.size());
@@ -138,7 +125,7 @@ TEST_F(SignaturesTest, ChecksEveryListedFileShowsTheRowsAndCopiesTheTable) {
     app.ChooseMenu(ids::CheckSignatures1);
     Window again = app.WaitForWindow(L"TSignaturesForm");
     EXPECT_EQ(again.Handle(), window.Handle());  // one window, kept
-    AwaitStatus(again, summary);
+    AwaitSignaturesStatus(again, summary);
 }
 
 TEST_F(SignaturesTest, TheFileListsContextMenuChecksWithTheEntrySelectedAndShowsItsFolder) {
@@ -159,7 +146,8 @@ TEST_F(SignaturesTest, TheFileListsContextMenuChecksWithTheEntrySelectedAndShows
     // Its items: every file checked, the entry that was selected selected there too.
     app.ChooseMenu(ids::FileCheckSignatures1);
     Window window = app.WaitForWindow(L"TSignaturesForm");
-    AwaitStatus(window, L"3 files: 1 signed without a timestamp, 1 not signed, 1 could not be opened");
+    AwaitSignaturesStatus(window,
+                          L"3 files: 1 signed without a timestamp, 1 not signed, 1 could not be opened");
     EXPECT_EQ(window.ListViewSelection(ids::SigList), 1);
 
     // A file that is not there is said so; nothing is started by its name.
@@ -185,7 +173,7 @@ TEST_F(SignaturesTest, AfterSigningTheFilesOfTheRunAreCheckedInBothRunModes) {
         const std::string record = ReadFileBytes(record_).value_or("");
         EXPECT_NE(record.find("a.exe"), std::string::npos);
         EXPECT_NE(record.find("b.exe"), std::string::npos);
-        AwaitStatus(window, L"2 files: 1 signed without a timestamp, 1 not signed");
+        AwaitSignaturesStatus(window, L"2 files: 1 signed without a timestamp, 1 not signed");
         const auto rows = window.ListViewRows(ids::SigList, kColumns);
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0][File], L"a.exe");
@@ -210,6 +198,8 @@ TEST_F(SignaturesTest, ACheckAskedForWhileSignToolRunsWaitsForItsEnd) {
     signTool_ = folder_.PathOf(L"signtool.exe");
     ASSERT_TRUE(CopyFileW(ToolPath(L"fake_signtool.exe").c_str(), signTool_.c_str(), FALSE));
     const std::wstring busy = folder_.PathOf(L"signing now");
+    // SignTool goes on signing until the test deletes this file.
+    const std::wstring hold = folder_.WriteFile(L"hold SignTool");
     std::string text =
         "SignTool=" + ToUtf8(signTool_) + "\r\nFile1=" + ToUtf8(Copy(L"signed.exe", L"a.exe")) + "\r\n";
     const std::wstring project = folder_.WriteFile(L"job.vlmr", text);
@@ -218,7 +208,7 @@ TEST_F(SignaturesTest, ACheckAskedForWhileSignToolRunsWaitsForItsEnd) {
     LaunchOptions options;
     options.arguments = L"\"" + project + L"\"";
     options.environment = StandInSigningEnvironment(record_);
-    options.environment.push_back({L"VELLUMOR_FAKE_SIGNTOOL_MILLISECONDS", L"5000"});
+    options.environment.push_back({L"VELLUMOR_FAKE_SIGNTOOL_HOLD", hold});
     options.environment.push_back({L"VELLUMOR_FAKE_SIGNTOOL_BUSY", busy});
     App app = App::Start(options);
     app.WaitForCaption(L"Vellumor 1.20 - job.vlmr");
@@ -229,7 +219,9 @@ TEST_F(SignaturesTest, ACheckAskedForWhileSignToolRunsWaitsForItsEnd) {
     Window window = app.WaitForWindow(L"TSignaturesForm");
     EXPECT_EQ(window.Text(ids::SigStatus), L"Waiting for SignTool to finish before checking");
     EXPECT_EQ(window.ListViewRows(ids::SigList, kColumns).at(0)[Result], L"Checking...");
-    AwaitStatus(window, L"1 file: 1 signed without a timestamp", Duration{60000});
+    ASSERT_TRUE(FileExists(busy)) << "SignTool still signs";
+    ASSERT_TRUE(DeleteFileW(hold.c_str()));
+    AwaitSignaturesStatus(window, L"1 file: 1 signed without a timestamp", Duration{60000});
     EXPECT_FALSE(FileExists(busy)) << "checked only once SignTool had ended";
 }
 
@@ -239,7 +231,7 @@ TEST_F(SignaturesTest, ClosingTheWindowOrTheProgramStopsTheCheckBetweenTwoFiles)
     App app = StartWithProject(files);
     app.ChooseMenu(ids::CheckSignatures1);
     Window window = app.WaitForWindow(L"TSignaturesForm");
-    AwaitStatus(window, L"Checked ");
+    AwaitSignaturesStatus(window, L"Checked ");
     window.Click(IDCANCEL);
     WaitUntil([&] { return !window.IsOpen(); }, "the Signatures window to close");
     app.Sync();
@@ -251,7 +243,7 @@ TEST_F(SignaturesTest, ClosingTheWindowOrTheProgramStopsTheCheckBetweenTwoFiles)
 
     // Closing the program in the middle of a check ends it promptly.
     app.ChooseMenu(ids::CheckSignatures1);
-    AwaitStatus(app.WaitForWindow(L"TSignaturesForm"), L"Checked ");
+    AwaitSignaturesStatus(app.WaitForWindow(L"TSignaturesForm"), L"Checked ");
     EXPECT_TRUE(app.Close());
 }
 

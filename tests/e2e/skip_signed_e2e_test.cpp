@@ -11,7 +11,7 @@
 #include "../win32/signed_files.h"
 #include "core/text.h"
 #include "driver/driver.h"
-#include "signatures_columns.h"
+#include "signatures_window.h"
 #include "ui/control_ids.h"
 
 namespace vellumor::e2e {
@@ -58,20 +58,6 @@ class SkipSignedTest : public ::testing::Test {
         return calls;
     }
 
-    // The Signatures window once its status line reads `status`, with its rows.
-    static std::vector<std::vector<std::wstring>> RowsOnceTheStatusReads(const App& app,
-                                                                         const std::wstring& status) {
-        Window window = app.WaitForWindow(L"TSignaturesForm", Duration{60000});
-        std::wstring shown;
-        WaitUntil(
-            [&] {
-                shown = window.Text(ids::SigStatus);
-                return shown == status;
-            },
-            "the status line " + ToUtf8(status) + " (last: " + ToUtf8(shown) + ")", kStartTimeout);
-        return window.ListViewRows(ids::SigList, kColumns);
-    }
-
     TempFolder folder_;
     std::wstring record_;
     std::wstring signTool_;
@@ -98,7 +84,7 @@ TEST_F(SkipSignedTest, TheOptionSignsOnlyTheFilesNotSignedAlready) {
         << saved;
 
     app.Click(ids::SignBtn);
-    auto rows = RowsOnceTheStatusReads(app, L"3 files: 2 signed, 1 left as it was");
+    auto rows = SignaturesRowsOnceTheStatusReads(app, L"3 files: 2 signed, 1 left as it was");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][Result], L"Signed (left as it was)");
     EXPECT_EQ(rows[1][Result], L"Signed");
@@ -111,7 +97,7 @@ TEST_F(SkipSignedTest, TheOptionSignsOnlyTheFilesNotSignedAlready) {
 
     DeleteFileW(record_.c_str());
     app.Click(ids::SignBtn);
-    rows = RowsOnceTheStatusReads(app, L"3 files: 3 left as they were");
+    rows = SignaturesRowsOnceTheStatusReads(app, L"3 files: 3 left as they were");
     for (const auto& row : rows) EXPECT_EQ(row[Result], L"Signed (left as it was)") << ToUtf8(row[File]);
     app.ExpectNoModalWindow();
     EXPECT_TRUE(SignToolCalls().empty());

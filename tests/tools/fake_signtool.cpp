@@ -38,6 +38,11 @@
 //   VELLUMOR_FAKE_SIGNTOOL_BUSY    a file that exists while a call is signing; a call that
 //                                  finds it there records its line with "(overlapping) " first
 //   VELLUMOR_FAKE_SIGNTOOL_MILLISECONDS  how long each call takes; no time at all when missing
+//   VELLUMOR_FAKE_SIGNTOOL_HOLD    a file: while it exists, each call waits before it signs (its
+//                                  line recorded, the busy file there), so that a test sees the
+//                                  program while SignTool runs for as long as it needs and then
+//                                  deletes the file to let the call end; a call gives up waiting
+//                                  after two minutes, so that a test that failed hangs nothing
 //   VELLUMOR_FAKE_SIGNTOOL_COPIES  the folder of prepared copies (signed_files): signs with them
 //   VELLUMOR_FAKE_SIGNTOOL_DOWN    timestamp services, separated by spaces, that fail
 //   VELLUMOR_FAKE_SIGNTOOL_DOWN_UNTIL_CALL  when set, those services fail only in the calls
@@ -115,6 +120,14 @@ std::wstring EntryForCall(const std::wstring& list, int call) {
         start = end + 1;
     }
     return std::wstring();
+}
+
+// Waits while the file at `path` exists, at most two minutes.
+void HoldWhileThere(const std::wstring& path) {
+    if (path.empty()) return;
+    const ULONGLONG start = GetTickCount64();
+    while (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount64() - start < 120000)
+        Sleep(50);
 }
 
 // The file to sign comes last, as SignTool expects it.
@@ -686,6 +699,7 @@ int main() {
         CloseHandle(lock);
     }
     Sleep(std::wcstoul(Environment(L"VELLUMOR_FAKE_SIGNTOOL_MILLISECONDS").c_str(), nullptr, 10));
+    HoldWhileThere(Environment(L"VELLUMOR_FAKE_SIGNTOOL_HOLD"));
     const std::wstring error = EntryForCall(Environment(L"VELLUMOR_FAKE_SIGNTOOL_ERRORS"), call);
     const std::wstring copies = Environment(L"VELLUMOR_FAKE_SIGNTOOL_COPIES");
     if (!copies.empty() && error.empty()) {

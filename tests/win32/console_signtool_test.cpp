@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatch_until.h"
 #include "fakes/console_fakes.h"
 #include "fixtures/signtool_texts.h"
 #include "platform/win32/wide.h"
@@ -108,15 +109,19 @@ class ConsoleSignToolTest : public ::testing::Test {
                 std::vector<Text>{line}, [] { ADD_FAILURE() << "no later line"; },
                 [&](const CommandProcessor::ExitCodes& codes) { told = codes; }, {});
             EXPECT_TRUE(started);
-            const DWORD start = GetTickCount();
-            while (started && !told && GetTickCount() - start < 30000) {
-                MSG message;
-                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-                Sleep(10);
+            if (started) {
+                EXPECT_TRUE(test_windows::DispatchUntil(
+                    [&] { return told.has_value(); }, "SignTool's end to be told",
+                    [&] {
+                        return "the stand-in's record held \"" + ReadFileBytes(record) +
+                               "\"; the exit code rule had read " +
+                               std::to_string(consoleSignToolReads.size()) + " runs";
+                    },
+                    30000));
             }
         }
         if (!told || told->size() != 1) {
-            ADD_FAILURE() << "waited 30 s for SignTool's end to be told, and was told "
+            ADD_FAILURE() << "SignTool's one exit code was not told: it was told "
                           << (told ? std::to_string(told->size()) + " exit codes" : "nothing");
             return std::nullopt;
         }

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "dispatch_until.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wide.h"
+#include "test_files.h"
 #include "ui/control_ids.h"
 #include "ui/main_form_controls.h"
 #include "window_text.h"
@@ -645,9 +647,8 @@ TEST_F(MainFormLayoutTest, DroppedFilesAreAppendedAndADroppedProjectIsOpened) {
 TEST_F(MainFormLayoutTest, ADroppedFolderAddsItsSignableFilesInOrderOnceEach) {
     TMainForm& form = app->mainForm();
     DocumentState& state = app->documentState();
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring root = std::wstring(temp) + L"dropped folder " + std::to_wstring(GetTickCount());
+    const std::wstring root = win32::ToWide(win32::test_files::TempFolder() + u"dropped folder " +
+                                            win32::test_files::UniqueSuffix());
     ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((root + L"\\sub").c_str(), nullptr));
     for (const wchar_t* name : {L"\\a.exe", L"\\sub\\b.dll", L"\\sub\\notes.txt", L"\\z.msi"}) {
@@ -662,12 +663,12 @@ TEST_F(MainFormLayoutTest, ADroppedFolderAddsItsSignableFilesInOrderOnceEach) {
 
     SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({root, L"D:\\x.exe"})), 0);
     EXPECT_FALSE(IsWindowEnabled(Control(ids::AddFileBtn)));  // waits while the folder is listed
-    const DWORD began = GetTickCount();
-    while (!IsWindowEnabled(Control(ids::AddFileBtn)) && GetTickCount() - began < 10000) {
-        form.ProcessPendingMessages();
-        Sleep(5);
-    }
-    ASSERT_TRUE(IsWindowEnabled(Control(ids::AddFileBtn))) << "the addition did not end within 10 s";
+    ASSERT_TRUE(test_windows::DispatchUntil(
+        [&] { return IsWindowEnabled(Control(ids::AddFileBtn)) != FALSE; },
+        "the addition of the folder to end",
+        [&] { return std::to_string(form.ReadValues().files.size()) + " files listed, Add still disabled"; },
+        20000, [&] { form.ProcessPendingMessages(); }));
+    ASSERT_TRUE(IsWindowEnabled(Control(ids::AddFileBtn))) << "the addition did not end";
     const std::u16string folder = win32::FromWide(root);
     EXPECT_EQ(form.ReadValues().files, (std::vector<Text>{folder + u"\\A.EXE", folder + u"\\sub\\b.dll",
                                                           folder + u"\\z.msi", u"D:\\x.exe"}));

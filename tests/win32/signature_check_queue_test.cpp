@@ -25,6 +25,9 @@
 namespace vellumor::win32 {
 namespace {
 
+using test_windows::DispatchFor;
+using test_windows::DispatchUntil;
+
 // A checker that takes a while for every file and notes whether a check is under way.
 class SlowChecker : public SignatureChecker {
   public:
@@ -49,23 +52,13 @@ class SlowChecker : public SignatureChecker {
 // Dispatches this thread's messages until the flag is set; says what it waited for when it
 // gives up.
 ::testing::AssertionResult AwaitQueueFlag(const bool& flag, const std::string& what = "the queue's answer") {
-    return test_windows::DispatchUntil([&] { return flag; }, what);
+    return DispatchUntil([&] { return flag; }, what);
 }
 
 std::vector<Text> Files(int count, const char16_t* name) {
     std::vector<Text> files;
     for (int i = 0; i < count; ++i) files.push_back(name + Utf8ToText(std::to_string(i)));
     return files;
-}
-
-// Dispatches this thread's messages for a while: what was posted meanwhile arrives.
-void DispatchFor(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < milliseconds) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
 }
 
 // How many files the queues of these tests check side by side, whatever the machine.
@@ -174,9 +167,10 @@ TEST_F(SignatureCheckQueueTest, AJobsChecksComeBackInOrderOnTheThreadThatAsked) 
 TEST_F(SignatureCheckQueueTest, FilesAreFreeOnlyOnceTheCheckUnderWayHasLetGo) {
     std::vector<size_t> shown;
     ASSERT_TRUE(queue.Show(Files(50, u"s"), [&](size_t index, SignatureCheck) { shown.push_back(index); }));
-    const DWORD start = GetTickCount();
-    while (checker.checked.load() < 2 && GetTickCount() - start < 10000) Sleep(5);
-    ASSERT_GE(checker.checked.load(), 2) << "waited 10 s for the shown check to check two files";
+    ASSERT_TRUE(DispatchUntil([&] { return checker.checked.load() >= 2; },
+                              "the shown check to check two files",
+                              [&] { return std::to_string(checker.checked.load()) + " checked"; }));
+    ASSERT_GE(checker.checked.load(), 2);
     bool free = false;
     int insideThen = -1;
     queue.WhenFilesFree([&] {
@@ -273,8 +267,8 @@ TEST_F(SignatureCheckQueueTest, AShownCheckHearsEveryFileOnceAsItsCheckEnds) {
         EXPECT_EQ(check.signedBy, Files(12, u"s").at(index));
         arrived.insert(index);
     }));
-    const DWORD start = GetTickCount();
-    while (arrived.size() < 12 && GetTickCount() - start < 10000) DispatchFor(20);
+    ASSERT_TRUE(DispatchUntil([&] { return arrived.size() >= 12; }, "the results of the twelve files",
+                              [&] { return std::to_string(arrived.size()) + " arrived"; }));
     std::multiset<size_t> all;
     for (size_t i = 0; i < 12; ++i) all.insert(i);
     EXPECT_EQ(arrived, all);
@@ -517,8 +511,9 @@ TEST(SignatureCheckQueueRealFilesTest, ChecksTheBuildsSignedFilesSideBySideAndLe
         EXPECT_EQ(apartFromWhen(check, alone[0]), alone[0]);
         shown.push_back(index);
     }));
-    const DWORD start = GetTickCount();
-    while (shown.size() < 2 * kThreads && GetTickCount() - start < 10000) DispatchFor(5);
+    ASSERT_TRUE(DispatchUntil([&] { return shown.size() >= 2 * kThreads; },
+                              "the results of " + std::to_string(2 * kThreads) + " copies",
+                              [&] { return std::to_string(shown.size()) + " shown"; }));
     std::vector<std::string> held;
     bool free = false;
     queue.WhenFilesFree([&] {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatch_until.h"
 #include "fakes/fakes.h"
 #include "fakes/signature_fakes.h"
 #include "fakes/signing_fakes.h"
@@ -23,6 +24,8 @@
 namespace vellumor {
 namespace {
 
+using test_windows::DispatchFor;
+using test_windows::DispatchUntil;
 using testing::FakeClipboard;
 using testing::FakeMessageBoxes;
 using testing::FakeSignatureChecker;
@@ -30,19 +33,6 @@ using testing::FakeSignatureChecker;
 constexpr SIZE kDesignedClient{904, 330};  // at 96 DPI
 // Set for the process that this file's test starts at another DPI.
 constexpr char kChildDpiVariable[] = "VELLUMOR_SIGNATURES_FORM_TEST_DPI";
-
-// Dispatches this thread's messages until none is left, and some more.
-void DispatchFor(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    } while (GetTickCount() - start < milliseconds);
-}
 
 RECT WindowRect(HWND window) {
     RECT rect{};
@@ -110,9 +100,10 @@ class SignaturesFormTest : public ::testing::Test {
     HWND Open() {
         form_.CheckFiles({u"C:\\a.exe", u"C:\\b.exe"});
         HWND window = form_.window();
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 10000 && Status(window).rfind(L"2 files:", 0) != 0) DispatchFor(20);
-        EXPECT_EQ(Status(window).rfind(L"2 files:", 0), 0u) << "waited for the summary";
+        // EXPECT, not ASSERT, in a function that returns a value; the test fails all the same.
+        EXPECT_TRUE(DispatchUntil(
+            [&] { return Status(window).rfind(L"2 files:", 0) == 0; }, "the summary of the two files",
+            [&] { return "the status line read \"" + TextToUtf8(win32::FromWide(Status(window))) + "\""; }));
         return window;
     }
     static std::wstring Status(HWND window) {
