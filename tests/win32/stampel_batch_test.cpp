@@ -50,6 +50,12 @@ class HandleCloser {
     HANDLE handle_;
 };
 
+std::string JoinedLines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) joined += line + "\n";
+    return joined;
+}
+
 struct BatchResult {
     DWORD exitCode = 0;
     std::vector<std::string> output;  // the console's lines, blank ones left out
@@ -378,7 +384,9 @@ TEST_F(StampelBatchTest, WindowStaysOpenUnlessSigningSucceededOrTheProgramTakesO
         EXPECT_EQ(std::vector<std::string>(result.output.end() - c.ending.size(), result.output.end()),
                   c.ending)
             << TextToUtf8(c.batch) << " exit " << c.exitCodes << " " << c.errors;
-        EXPECT_EQ(result.calls.size(), 1u);
+        EXPECT_EQ(result.calls.size(), 1u)
+            << TextToUtf8(c.batch) << " ended with " << result.exitCode << " after writing:\n"
+            << JoinedLines(result.output);
     }
     SetEnvironmentVariableW(L"VELLUMOR_AFTER_TIMESTAMP_FAILURE", nullptr);
 }
