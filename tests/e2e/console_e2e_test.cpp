@@ -29,23 +29,8 @@ std::optional<std::wstring> ApprovedDigest(const std::wstring& path) {
     return std::wstring(data);
 }
 
-class ConsoleProgramTest : public ::testing::Test {
+class ConsoleProgramTest : public ConsoleFolderTest {
   protected:
-    // Vellumor.com with these arguments, in the test's folder; the run must create no window.
-    ConsoleRun Run(const std::wstring& arguments,
-                   const std::vector<std::pair<std::wstring, std::wstring>>& environment = {}) {
-        ConsoleLaunch launch;
-        launch.arguments = arguments;
-        launch.workingFolder = folder_.Path();
-        launch.environment = environment;
-        return RunWindowless(launch);
-    }
-
-    // A copy of a signed test file in the test's folder, under a name of its own.
-    std::wstring Copy(const wchar_t* signedFile, const std::wstring& name) {
-        return folder_.CopyIn(signed_files::Path(signedFile), name);
-    }
-
     std::wstring ProjectOf(const std::vector<std::wstring>& files, const std::string& extra = {}) {
         std::string text = "\xEF\xBB\xBF";  // UTF-8, so that every name stays whole
         for (size_t i = 0; i < files.size(); ++i) {
@@ -53,8 +38,6 @@ class ConsoleProgramTest : public ::testing::Test {
         }
         return folder_.WriteFile(L"job.vlmr", text + extra);
     }
-
-    TempFolder folder_;
 };
 
 TEST_F(ConsoleProgramTest, VerifyPrintsEachFilesResultAndTheSummaryAndExitsOneWhenSomeFileIsNotSigned) {

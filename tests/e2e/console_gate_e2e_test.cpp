@@ -24,28 +24,13 @@ json ParsedDocument(const ConsoleRun& run) {
     return json::parse(run.output);  // throws, failing the test, on anything else
 }
 
-class ReleaseGateTest : public ::testing::Test {
+class ReleaseGateTest : public ConsoleFolderTest {
   protected:
-    ConsoleRun Run(const std::wstring& arguments,
-                   const std::vector<std::pair<std::wstring, std::wstring>>& environment = {}) {
-        ConsoleLaunch launch;
-        launch.arguments = arguments;
-        launch.workingFolder = folder_.Path();
-        launch.environment = environment;
-        return RunWindowless(launch);
-    }
-
-    std::wstring Copy(const wchar_t* signedFile, const std::wstring& name) {
-        return folder_.CopyIn(signed_files::Path(signedFile), name);
-    }
-
     std::wstring Named(const std::vector<std::wstring>& files) {
         std::wstring arguments;
         for (const std::wstring& file : files) arguments += L" " + Quoted(file);
         return arguments;
     }
-
-    TempFolder folder_;
 };
 
 TEST_F(ReleaseGateTest, VerifyJsonIsOneDocumentWithEachRealFilesResult) {
